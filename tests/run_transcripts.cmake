@@ -1,0 +1,76 @@
+# Runs quarterwave on recorded replies and compares stdout, stderr and the exit
+# status byte for byte with the recorded results. Needs nothing but CMake, so a
+# cross build or an unpacked package can be checked too:
+#
+#   cmake -DPROGRAM=path/to/quarterwave [-DCASE=name] [-DEMULATOR=wine]
+#         [-DLINE_END=CRLF] -P tests/run_transcripts.cmake
+#
+# A case is <name>.in (the reply), <name>.out, <name>.err and <name>.status.
+# <name>.stdout-to, if present, names a file stdout goes to instead (no .out).
+# LINE_END=CRLF expects every line end as CR LF, as a Windows text stream
+# writes it: the recorded results are translated first, and only then compared.
+
+if(NOT PROGRAM)
+  message(FATAL_ERROR "run_transcripts: give -DPROGRAM=<path to quarterwave>")
+endif()
+if(NOT CASES_DIR)
+  set(CASES_DIR "${CMAKE_CURRENT_LIST_DIR}/transcripts")
+endif()
+if(NOT WORK_DIR)
+  set(WORK_DIR "${CMAKE_CURRENT_BINARY_DIR}/transcript-results")
+endif()
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+if(CASE)
+  set(cases "${CASE}")
+else()
+  file(GLOB inputs RELATIVE "${CASES_DIR}" "${CASES_DIR}/*.in")
+  list(SORT inputs)
+  set(cases "")
+  foreach(input IN LISTS inputs)
+    string(REGEX REPLACE "\\.in$" "" name "${input}")
+    list(APPEND cases "${name}")
+  endforeach()
+endif()
+
+function(expect_same stream name expected_file actual_file)
+  file(READ "${expected_file}" expected)
+  if(LINE_END STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" expected "${expected}")
+  endif()
+  set(translated "${WORK_DIR}/${name}.expected-${stream}")
+  file(WRITE "${translated}" "${expected}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${translated}" "${actual_file}"
+                  RESULT_VARIABLE differs)
+  if(differs)
+    file(READ "${actual_file}" actual HEX)
+    file(READ "${translated}" wanted HEX)
+    message(SEND_ERROR "${name}: ${stream} differs\n  expected (hex): ${wanted}\n  actual (hex):   ${actual}")
+  endif()
+endfunction()
+
+set(failures 0)
+foreach(name IN LISTS cases)
+  set(base "${CASES_DIR}/${name}")
+  if(NOT EXISTS "${base}.in" OR NOT EXISTS "${base}.status")
+    message(FATAL_ERROR "${name}: no such case in ${CASES_DIR}")
+  endif()
+  set(out "${WORK_DIR}/${name}.stdout")
+  set(err "${WORK_DIR}/${name}.stderr")
+  if(EXISTS "${base}.stdout-to")
+    file(STRINGS "${base}.stdout-to" out LIMIT_COUNT 1)
+  endif()
+  execute_process(COMMAND ${EMULATOR} "${PROGRAM}"
+                  INPUT_FILE "${base}.in" OUTPUT_FILE "${out}" ERROR_FILE "${err}"
+                  RESULT_VARIABLE status)
+  file(STRINGS "${base}.status" expected_status LIMIT_COUNT 1)
+  if(NOT status STREQUAL expected_status)
+    message(SEND_ERROR "${name}: exit status ${status}, expected ${expected_status}")
+  endif()
+  if(NOT EXISTS "${base}.stdout-to")
+    expect_same(stdout "${name}" "${base}.out" "${out}")
+  endif()
+  expect_same(stderr "${name}" "${base}.err" "${err}")
+endforeach()
+list(LENGTH cases count)
+message(STATUS "transcripts: ${count} case(s) run against ${PROGRAM}")
