@@ -1,3 +1,4 @@
+#include "dialogue.h"
 #include "dimensions.h"
 #include "float_text.h"
 
@@ -5,73 +6,61 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
-// The first failure writing stdout, kept so that the report is not said to
-// have been delivered when it was not.
-bool write_failed = false;
-int write_errno = 0;
+// The report's stream and the first failure writing it, kept so that a report
+// that was not delivered is not called a success.
+struct report {
+    std::FILE *file;
+    bool failed;
+    int error;
+};
 
-void note_write_failure()
+void note_failure(report &out)
 {
-    if (!write_failed) {
-        write_failed = true;
-        write_errno = errno;
+    if (!out.failed) {
+        out.failed = true;
+        out.error = errno;
     }
 }
 
-void put(const char *text)
+void put(report &out, const char *text)
 {
-    if (std::fputs(text, stdout) == EOF) {
-        note_write_failure();
+    if (std::fputs(text, out.file) == EOF) {
+        note_failure(out);
     }
 }
 
-void put_fixed(float value, int decimals)
+void put_fixed(report &out, float value, int decimals)
 {
-    put(format_fixed(static_cast<double>(value), decimals).c_str());
+    put(out, format_fixed(static_cast<double>(value), decimals).c_str());
 }
 
-void flush_output()
+void flush(report &out)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        note_write_failure();
+    if (std::fflush(out.file) != 0 || std::ferror(out.file) != 0) {
+        note_failure(out);
     }
 }
 
-bool stdout_is_terminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(fileno(stdout)) != 0;
-#endif
-}
-
-bool read_frequency(float &frequency)
+bool read_frequency(std::FILE *in, float &frequency)
 {
     decimal_number number;
-    if (!scan_decimal([] { return std::getc(stdin); }, number)) {
+    if (!scan_decimal([in] { return std::getc(in); }, number)) {
         return false;
     }
     frequency = decimal_to_float(number);
     return true;
 }
 
-// Flushes stdout and gives the exit status: 3 with a message when the report
-// could not be written, otherwise `status`.
-int finish(int status)
+// Flushes the report and gives the exit status: 3 with a message when the
+// report could not be written, otherwise `status`.
+int finish(report &out, std::FILE *err, int status)
 {
-    flush_output();
-    if (write_failed) {
-        (void)std::fprintf(stderr, "quarterwave: the report could not be written: %s\n",
-                           std::strerror(write_errno));
+    flush(out);
+    if (out.failed) {
+        (void)std::fprintf(err, "quarterwave: the report could not be written: %s\n",
+                           std::strerror(out.error));
         return 3;
     }
     return status;
@@ -79,67 +68,65 @@ int finish(int status)
 
 } // namespace
 
-int main()
+int run_dialogue(std::FILE *in, std::FILE *out_file, std::FILE *err)
 {
-    if (stdout_is_terminal()) {
-        (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
-    }
+    report out{out_file, false, 0};
 
-    put("          -= QUARTER WAVE VERTICAL =-\n\n");
-    put("This is a program that will return the Wavelength\n");
-    put("for a given frequency.  It will also give you the\n");
-    put("length in feet of a Quarter Wave Vertical for that frequency.\n");
-    put("The only information required is the freq in MHZ..\n\n\n");
-    put("Please enter frequency in MHZ. ->  ");
-    flush_output();
+    put(out, "          -= QUARTER WAVE VERTICAL =-\n\n");
+    put(out, "This is a program that will return the Wavelength\n");
+    put(out, "for a given frequency.  It will also give you the\n");
+    put(out, "length in feet of a Quarter Wave Vertical for that frequency.\n");
+    put(out, "The only information required is the freq in MHZ..\n\n\n");
+    put(out, "Please enter frequency in MHZ. ->  ");
+    flush(out);
 
     float frequency = 0;
-    const bool have_frequency = read_frequency(frequency);
-    put("\n\n");
+    const bool have_frequency = read_frequency(in, frequency);
+    put(out, "\n\n");
     if (!have_frequency) {
-        const int status = finish(2);
+        const int status = finish(out, err, 2);
         if (status == 2) {
             (void)std::fputs("quarterwave: no frequency was read; "
                              "type a number of MHz, such as 14.2\n",
-                             stderr);
+                             err);
         }
         return status;
     }
 
     const dimensions antenna = compute_dimensions(frequency);
 
-    put("Design frequency in MHZ. ->  ");
-    put_fixed(frequency, 1);
-    put("\n");
-    put("Height of Vertical in feet ->  ");
-    put_fixed(antenna.quarterwave, 1);
-    put("\n");
-    put("\nVerticals must have radials, they form the other half\n");
-    put("of the antenna. They can be on the ground or buried..\n");
-    put("Length of Radials in feet  ->  ");
-    put_fixed(antenna.radials, 1);
-    put("\n");
+    put(out, "Design frequency in MHZ. ->  ");
+    put_fixed(out, frequency, 1);
+    put(out, "\n");
+    put(out, "Height of Vertical in feet ->  ");
+    put_fixed(out, antenna.quarterwave, 1);
+    put(out, "\n");
+    put(out, "\nVerticals must have radials, they form the other half\n");
+    put(out, "of the antenna. They can be on the ground or buried..\n");
+    put(out, "Length of Radials in feet  ->  ");
+    put_fixed(out, antenna.radials, 1);
+    put(out, "\n");
 
-    put("\n        \t :\n");
-    put("        \t :\n");
-    put("        \t :\n");
-    put("        \t : <- vertical pole. ");
-    put_fixed(antenna.quarterwave, 2);
-    put(" ft. high..\n");
-    put("        \t :\n");
-    put("        \t :\n");
-    put("        \t :\n");
-    put("        \t U <- base must be insulated from ground.\n");
-    put(" ------:-------\t      CENTER WIRE of COAX attaches here.\n");
-    put("       : <- ground rod\n");
-    put("       :    attach Radials and SHIELD of Coax here\n\n");
+    put(out, "\n        \t :\n");
+    put(out, "        \t :\n");
+    put(out, "        \t :\n");
+    put(out, "        \t : <- vertical pole. ");
+    put_fixed(out, antenna.quarterwave, 2);
+    put(out, " ft. high..\n");
+    put(out, "        \t :\n");
+    put(out, "        \t :\n");
+    put(out, "        \t :\n");
+    put(out, "        \t U <- base must be insulated from ground.\n");
+    put(out, " ------:-------\t      CENTER WIRE of COAX attaches here.\n");
+    put(out, "       : <- ground rod\n");
+    put(out, "       :    attach Radials and SHIELD of Coax here\n\n");
 
-    put("4 radials is the min., use as many as possible, ground\n");
-    put("rod should be at least 6 ft. long, and should be with in\n");
-    put("1 ft. of the vertical pole.. Great for DX...\n");
-    put("\n");
-    put("Written in standard C++.\n");
-    put("by the quarterwave authors\n");
+    put(out, "4 radials is the min., use as many as possible, ground\n");
+    put(out, "rod should be at least 6 ft. long, and should be with in\n");
+    put(out, "1 ft. of the vertical pole.. Great for DX...\n");
+    put(out, "\n");
+    put(out, "Written in standard C++.\n");
+    put(out, "by the quarterwave authors\n");
 
-    return finish(0);
+    return finish(out, err, 0);
 }

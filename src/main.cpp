@@ -1,0 +1,33 @@
+#include "dialogue.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool stdout_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+} // namespace
+
+// Takes no options: arguments are accepted and ignored.
+int main()
+{
+    // On a terminal every text shows the moment it is written; into a pipe or
+    // a file the report is buffered and written at the end.
+    if (stdout_is_terminal()) {
+        (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
+    }
+    return run_dialogue(stdin, stdout, stderr);
+}
