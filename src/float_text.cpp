@@ -92,9 +92,15 @@ int bit_length(const big &a)
 // a >> shift, which the caller knows fits in 64 bits.
 std::uint64_t bits_from(const big &a, int shift)
 {
-    std::uint64_t result = 0;
-    for (int bit = bit_length(a) - 1; bit >= shift; --bit) {
-        result = (result << 1) | ((a.limb[bit / 32] >> (bit % 32)) & 1);
+    const int first = shift / 32;
+    const int rest = shift % 32;
+    std::uint64_t limbs[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && first + i < a.size; ++i) {
+        limbs[i] = a.limb[first + i];
+    }
+    std::uint64_t result = ((limbs[1] << 32) | limbs[0]) >> rest;
+    if (rest != 0) {
+        result |= limbs[2] << (64 - rest);
     }
     return result;
 }
@@ -126,9 +132,11 @@ void subtract(big &a, const big &b)
     }
 }
 
-// a /= divisor, returning the remainder.
-std::uint32_t divide_small(big &a, std::uint32_t divisor)
+// a /= 10^9, returning the remainder. A constant divisor lets the compiler
+// multiply by its reciprocal instead of dividing.
+std::uint32_t divide_by_billion(big &a)
 {
+    const std::uint64_t divisor = 1000000000u;
     std::uint64_t remainder = 0;
     for (int i = a.size - 1; i >= 0; --i) {
         const std::uint64_t part = (remainder << 32) | a.limb[i];
@@ -173,26 +181,33 @@ float float_from_bits(std::uint32_t bits)
 
 const std::uint32_t float_infinity_bits = 0x7F800000;
 
-// The decimal digits of a, most significant first, with no leading zeros.
+// The decimal digits of value, most significant first, with no leading zeros.
+std::string decimal_digits(std::uint64_t value)
+{
+    char text[20];
+    int start = 20;
+    for (; value != 0; value /= 10) {
+        text[--start] = static_cast<char>('0' + value % 10);
+    }
+    return std::string(text + start, text + 20);
+}
+
 std::string decimal_digits(big a)
 {
-    std::string reversed;
+    // Nine digits at a time, least significant first, from the end backwards.
+    char text[big_capacity * 10];
+    int start = static_cast<int>(sizeof text);
     while (a.size != 0) {
-        std::uint32_t chunk = divide_small(a, 1000000000u);
+        std::uint32_t chunk = divide_by_billion(a);
         for (int i = 0; i < 9; ++i) {
-            reversed += static_cast<char>('0' + chunk % 10);
+            text[--start] = static_cast<char>('0' + chunk % 10);
             chunk /= 10;
         }
     }
-    while (!reversed.empty() && reversed.back() == '0') {
-        reversed.pop_back();
+    while (start < static_cast<int>(sizeof text) && text[start] == '0') {
+        ++start;
     }
-    return std::string(reversed.rbegin(), reversed.rend());
-}
-
-std::string decimal_digits(std::uint64_t value)
-{
-    return decimal_digits(make_big(value));
+    return std::string(text + start, text + sizeof text);
 }
 
 // Rounds a string of digits to `kept` significant digits, ties to even, and
@@ -271,8 +286,15 @@ float decimal_to_float(const decimal_number &number)
         return float_from_bits(sign);
     }
     big numerator = make_big(0);
-    for (int i = 0; i < number.digit_count; ++i) {
-        multiply_add(numerator, 10, number.digits[i]);
+    for (int i = 0; i < number.digit_count;) {
+        // Up to nine digits at a time.
+        std::uint32_t chunk = 0;
+        std::uint32_t factor = 1;
+        for (int end = i + 9; i < end && i < number.digit_count; ++i) {
+            chunk = chunk * 10 + number.digits[i];
+            factor *= 10;
+        }
+        multiply_add(numerator, factor, chunk);
     }
     long long exponent = number.exponent;
     long long digits = number.digit_count;
@@ -352,10 +374,14 @@ std::string format_fixed(double value, int decimals)
     std::string digits;
     if (exponent >= 0) {
         // An integer: exact, and the only values that reach 10^18.
-        big scaled = make_big(mantissa);
-        shift_left(scaled, exponent);
-        multiply_add(scaled, scale, 0);
-        digits = decimal_digits(scaled);
+        if (bit_length(mantissa) + exponent <= 56) {
+            digits = decimal_digits((mantissa << exponent) * scale);
+        } else {
+            big scaled = make_big(mantissa);
+            shift_left(scaled, exponent);
+            multiply_add(scaled, scale, 0);
+            digits = decimal_digits(scaled);
+        }
         round_to_significant(digits, 18);
     } else {
         // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
