@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Cross-builds quarterwave.exe with mingw-w64 and runs the transcript tests on
+# it under wine. A Windows text stream ends every line with CR LF, so the
+# recorded results must match after that translation, and only after it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing mingw-w64 (win32 threads) and wine"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends g++-mingw-w64-x86-64-win32 wine wine64
+
+# A private, headless wine: no display, no prompts for Mono or Gecko, and none
+# of wine's own notes on stderr.
+WINEPREFIX="$(mktemp -d /tmp/quarterwave-wine.XXXXXX)"
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+# Making the prefix writes notes to stderr; do it now, not in the first test.
+echo "--- preparing the wine prefix $WINEPREFIX"
+wine wineboot --init </dev/null >/dev/null 2>&1
+wineserver -w
+
+build=build-windows
+echo "--- cross-building into $build"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DQUARTERWAVE_UNIT_TESTS=OFF -DQUARTERWAVE_WERROR=ON
+cmake --build "$build" --parallel 4
+
+exe="$build/quarterwave.exe"
+echo "--- DLLs $exe imports (none may come from MinGW)"
+dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')"
+echo "$dlls"
+if echo "$dlls" | grep -Eiq 'libgcc|libstdc|winpthread'; then
+  echo "$exe needs a MinGW DLL beside it" >&2
+  exit 1
+fi
+
+echo "--- transcript tests under wine, line ends CR LF"
+ctest --test-dir "$build" --output-on-failure --parallel 4
+
+# The same results, untranslated, must not match: that shows the program wrote
+# CR LF itself, and that the comparison above is not blind to line ends.
+echo "--- each recorded case, compared with LF line ends, must differ"
+emulator=(cmake -E env WINEDEBUG=-all "$(command -v wine)")
+cases=0
+for input in tests/transcripts/*.in; do
+  name="$(basename "$input" .in)"
+  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$(IFS=';'; echo "${emulator[*]}")" \
+        -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
+        -P tests/run_transcripts.cmake 2>&1)"; then
+    echo "$name: matched with LF line ends, so it was not written as a text stream" >&2
+    exit 1
+  fi
+  if ! grep -q "differs" <<<"$output" || grep -q "exit status" <<<"$output"; then
+    echo "$name: failed for another reason than line ends:" >&2
+    echo "$output" >&2
+    exit 1
+  fi
+  cases=$((cases + 1))
+done
+echo "$cases case(s) differ with LF line ends, as they should"

@@ -1,0 +1,43 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64, tested under wine:
+#
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#
+# The program starts no thread, so the win32 threads variant is used: its C++
+# runtime needs no libwinpthread. Everything from MinGW is linked statically,
+# so quarterwave.exe runs on its own, with only the DLLs Windows itself has.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(mingw_prefix x86_64-w64-mingw32)
+
+find_program(MINGW_CXX NAMES ${mingw_prefix}-g++-win32)
+find_program(MINGW_CC NAMES ${mingw_prefix}-gcc-win32)
+find_program(MINGW_RC NAMES ${mingw_prefix}-windres)
+if(NOT MINGW_CXX OR NOT MINGW_CC)
+  message(FATAL_ERROR
+    "${mingw_prefix}-g++-win32 was not found: install Debian's g++-mingw-w64-x86-64-win32")
+endif()
+set(CMAKE_CXX_COMPILER "${MINGW_CXX}")
+set(CMAKE_C_COMPILER "${MINGW_CC}")
+if(MINGW_RC)
+  set(CMAKE_RC_COMPILER "${MINGW_RC}")
+endif()
+
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Debian's wine package puts the launcher on PATH as wine; wine64 is what some
+# other systems call it.
+find_program(WINE_PROGRAM NAMES wine wine64 wine-stable)
+if(NOT WINE_PROGRAM)
+  message(FATAL_ERROR "wine was not found: install Debian's wine and wine64 to run the Windows build")
+endif()
+# Without WINEDEBUG=-all wine adds its own notes to the program's stderr, which
+# the transcript tests compare byte for byte.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;WINEDEBUG=-all;${WINE_PROGRAM}")
