@@ -1,0 +1,254 @@
+// The built program as a process: what a user on a terminal, or a program
+// driving it over pipes, actually sees.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char *const prompt = "Please enter frequency in MHZ. ->  ";
+const int timeout_ms = 20000;
+
+std::string golden(const std::string &name)
+{
+    std::ifstream file(std::string(QUARTERWAVE_TRANSCRIPTS) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Reads from fd until `wanted` has arrived, the stream ends or time runs out;
+// returns whether `wanted` arrived.
+bool read_until(int fd, const std::string &wanted, std::string &got)
+{
+    while (wanted.empty() || got.find(wanted) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, timeout_ms) <= 0) {
+            return false;
+        }
+        char chunk[4096];
+        const ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count <= 0) {
+            return false;  // end of file, or EIO once a terminal's other side has closed
+        }
+        got.append(chunk, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+std::string read_rest(int fd, std::string got = "")
+{
+    read_until(fd, "", got);
+    return got;
+}
+
+void write_all(int fd, const std::string &text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+        ASSERT_GT(count, 0) << "write failed: errno " << errno;
+        done += static_cast<std::size_t>(count);
+    }
+}
+
+struct run {
+    pid_t pid;
+    int in;   // the program's stdin, to write to
+    int out;  // its stdout, to read from
+    int err;  // its stderr, to read from
+};
+
+// Starts the program with its three standard streams on pipes. With
+// close_stdout, its stdout is closed instead.
+run start(bool close_stdout = false)
+{
+    // A program that stops reading early must fail the test, not kill it.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    int out[2];
+    int err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        std::abort();
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        if (close_stdout) {
+            close(1);
+        }
+        execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    return run{pid, in[1], out[0], err[0]};
+}
+
+// Waits for the program; gives its exit status (-1 if it did not exit) and
+// its peak resident size in KiB.
+int finish(const run &r, long *peak_kib = nullptr)
+{
+    close(r.out);
+    close(r.err);
+    int status = 0;
+    rusage usage{};
+    if (wait4(r.pid, &status, 0, &usage) != r.pid) {
+        return -1;
+    }
+    if (peak_kib != nullptr) {
+        *peak_kib = usage.ru_maxrss;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ProcessTest, OverPipesThePromptArrivesBeforeTheReply)
+{
+    const std::string expected = golden("typical-14.2.out");
+    const std::string introduction = expected.substr(0, expected.find(prompt) + std::string(prompt).size());
+    const run r = start();
+    std::string got;
+    ASSERT_TRUE(read_until(r.out, prompt, got)) << "no prompt before the reply; got: " << got;
+    EXPECT_EQ(got, introduction);
+    write_all(r.in, "14.2\n");
+    close(r.in);
+    const std::string output = read_rest(r.out, got);
+    const std::string errors = read_rest(r.err);
+    EXPECT_EQ(finish(r), 0);
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(errors, "");
+}
+
+TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int slave = open(terminal.c_str(), O_RDWR);
+        if (slave < 0) {
+            _exit(126);
+        }
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(slave);
+        close(master);
+        execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string got;
+    const bool prompted = read_until(master, prompt, got);
+    if (prompted) {
+        write_all(master, "14.2\n");
+    }
+    const std::string screen = read_rest(master, got);
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(prompted) << "no prompt on the terminal; got: " << got;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The terminal shows CR LF line ends and echoes the typed reply after the
+    // prompt; apart from that it is the report as written to a pipe.
+    std::string shown;
+    for (const char c : screen) {
+        if (c != '\r') {
+            shown += c;
+        }
+    }
+    std::string expected = golden("typical-14.2.out");
+    const std::size_t after_prompt = expected.find(prompt) + std::string(prompt).size();
+    expected.insert(after_prompt, "14.2\n");
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(screen.find("\r\n"), std::string::npos);
+}
+
+TEST(ProcessTest, ClosedStdoutIsReportedAsAFailure)
+{
+    const run r = start(true);
+    write_all(r.in, "14.2\n");
+    close(r.in);
+    const std::string errors = read_rest(r.err);
+    EXPECT_EQ(finish(r), 3);
+    EXPECT_EQ(errors, "quarterwave: the report could not be written: Bad file descriptor\n");
+}
+
+// Feeds `head`, then `count` copies of `filler`, then `tail`, from a thread,
+// so that the program reads while the reply is still being produced.
+std::string run_with_long_reply(const std::string &head, long long count, char filler,
+                                const std::string &tail, int &status, long &peak_kib)
+{
+    const run r = start();
+    std::thread writer([&] {
+        write_all(r.in, head);
+        const std::string block(1 << 16, filler);
+        for (long long left = count; left > 0; left -= static_cast<long long>(block.size())) {
+            const std::size_t size =
+                left < static_cast<long long>(block.size()) ? static_cast<std::size_t>(left) : block.size();
+            write_all(r.in, block.substr(0, size));
+        }
+        write_all(r.in, tail);
+        close(r.in);
+    });
+    const std::string output = read_rest(r.out);
+    writer.join();
+    status = finish(r, &peak_kib);
+    return output;
+}
+
+TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
+{
+    int status = 0;
+    long baseline_kib = 0;
+    const std::string typical = run_with_long_reply("14.2\n", 0, ' ', "", status, baseline_kib);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(typical, golden("typical-14.2.out"));
+
+    // A hundred million digits: 10^100000000 scaled back to 10 MHz.
+    long digits_kib = 0;
+    const std::string ten = run_with_long_reply("1", 100000000, '0', "e-99999999\n", status, digits_kib);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(ten.find("Design frequency in MHZ. ->  10.0\n"), std::string::npos);
+    EXPECT_NE(ten.find("Height of Vertical in feet ->  23.4\n"), std::string::npos);
+    EXPECT_NE(ten.find("Length of Radials in feet  ->  11.7\n"), std::string::npos);
+    EXPECT_NE(ten.find("vertical pole. 23.40 ft. high..\n"), std::string::npos);
+
+    // A hundred megabytes of empty lines before the number.
+    long blank_kib = 0;
+    const std::string blank = run_with_long_reply("", 100000000, '\n', "14.2\n", status, blank_kib);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(blank, golden("typical-14.2.out"));
+
+    std::cout << "peak resident KiB: typical " << baseline_kib << ", 10^8 digits " << digits_kib
+              << ", 10^8 empty lines " << blank_kib << "\n";
+    EXPECT_LE(digits_kib, baseline_kib + 1024);
+    EXPECT_LE(blank_kib, baseline_kib + 1024);
+}
+
+} // namespace
