@@ -1,0 +1,103 @@
+# Install rules, the man page check and the Debian package.
+#
+# A plain `cmake --install` gives bin/quarterwave, the man page as written and
+# README.md and LICENSE under share/doc/quarterwave. The .deb wants Debian's
+# forms instead: the man page gzipped, a machine-readable copyright file in
+# place of LICENSE and a changelog. Those live in their own component, left
+# out of a plain install and put in the package in place of the plain files.
+
+include(GNUInstallDirs)
+
+install(TARGETS quarterwave RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
+install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT program)
+install(FILES man/quarterwave.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plain_docs)
+install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT plain_docs)
+
+if(BUILD_TESTING)
+  # Any troff warning fails it, and so does a page that names another version.
+  add_test(NAME man_page
+           COMMAND "${CMAKE_COMMAND}"
+                   "-DMAN_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1"
+                   "-DVERSION=${PROJECT_VERSION}"
+                   -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
+endif()
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(debian_docs "${CMAKE_CURRENT_BINARY_DIR}/debian-docs")
+set(packager "the quarterwave authors <quarterwave@example.org>")
+
+# The copyright file carries the licence text itself, so the two cannot drift.
+file(READ "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE" licence_text)
+string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) [^\n]*\n\n" "" licence_body "${licence_text}")
+string(REGEX REPLACE "\n+$" "" licence_body "${licence_body}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${licence_body}")
+string(REGEX REPLACE "\n" "\n " licence_body "${licence_body}")
+file(WRITE "${debian_docs}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: quarterwave
+
+Files: *
+Copyright: 2026 the quarterwave authors
+License: Expat
+
+License: Expat
+ ${licence_body}
+")
+
+# A native package: its one changelog is Debian's. The date is that of the
+# release, not of the build, so two builds give the same file.
+file(WRITE "${debian_docs}/changelog"
+"quarterwave (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * First release: the calculator, its man page and this package.
+
+ -- ${packager}  Tue, 22 Dec 2026 12:00:00 +0000
+")
+
+# gzip -9n: best compression and no name or time stamp, as Debian wants.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+add_custom_command(
+  OUTPUT "${debian_docs}/quarterwave.1.gz" "${debian_docs}/changelog.gz"
+  COMMAND "${GZIP_PROGRAM}" -9n -c "${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1"
+          > "${debian_docs}/quarterwave.1.gz"
+  COMMAND "${GZIP_PROGRAM}" -9n -c "${debian_docs}/changelog" > "${debian_docs}/changelog.gz"
+  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1" "${debian_docs}/changelog"
+  VERBATIM)
+add_custom_target(quarterwave_debian_docs ALL
+  DEPENDS "${debian_docs}/quarterwave.1.gz" "${debian_docs}/changelog.gz")
+
+install(FILES "${debian_docs}/quarterwave.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT debian_docs EXCLUDE_FROM_ALL)
+install(FILES "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT debian_docs EXCLUDE_FROM_ALL)
+
+# lintian warnings kept: none at the time of writing; the CI step prints any.
+set(CPACK_PACKAGE_NAME quarterwave)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "the quarterwave authors")
+set(CPACK_PACKAGE_CONTACT "${packager}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "height and radials of a quarter-wave vertical antenna")
+set(CPACK_PACKAGE_DESCRIPTION
+"quarterwave asks for the operating frequency in MHz and writes, in feet,
+the height of a quarter-wave vertical and the length of its radials, by
+the rule that a half wave measures 468 divided by the frequency. A text
+drawing shows the pole, its insulated base, where the coax attaches and
+the ground rod, followed by a few lines of practical advice.
+
+It reads one number from standard input, so it also works in scripts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program debian_docs)
+set(CPACK_DEBIAN_PACKAGE_NAME quarterwave)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${packager}")
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
