@@ -74,7 +74,12 @@ install(FILES "${debian_docs}/quarterwave.1.gz"
 install(FILES "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT debian_docs EXCLUDE_FROM_ALL)
 
-# lintian warnings kept: none at the time of writing; the CI step prints any.
+# lintian gives no error and no warning for the package. Two notes (I:) are
+# kept: hardening-no-bindnow, as binding every symbol at start would undo the
+# start-up cost the program is linked for; and binary-has-unneeded-section
+# .comment, as CPack strips the way `install -s` does, leaving the compiler's
+# few bytes of version string. Built without Debian's flags (the CI step
+# passes dpkg-buildflags), hardening-no-fortify-functions is a third note.
 set(CPACK_PACKAGE_NAME quarterwave)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the quarterwave authors")
