@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Start-up cost guard: instructions from exec to exit of a typical run, next to
+# the floor of a plain C program that writes the same report (bench/startup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing valgrind, GNU time and a C compiler"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends valgrind time gcc libc6-dev binutils
+
+echo "--- building quarterwave into build-startup and measuring its start-up"
+bash bench/startup.sh
