@@ -32,7 +32,7 @@ fi
 
 build="${1:-$root/build-startup}"
 if [ $# -eq 0 ]; then
-  cmake -S "$root" -B "$build" -DQUARTERWAVE_UNIT_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" --target quarterwave --parallel 4 >/dev/null
 fi
 program="$build/quarterwave"
