@@ -70,8 +70,8 @@ instructions() {
   sed -n 's/^summary: //p' "$work/callgrind.out"
 }
 
-# Peak resident size in KiB, the median of five runs: it moves by a page or
-# two with where the kernel places the mappings.
+# Peak resident size in KiB, the median of five runs: unlike the instruction
+# count it moves from run to run.
 peak_memory() {
   local sizes=()
   for _ in 1 2 3 4 5; do
