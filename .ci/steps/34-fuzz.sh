@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for a minute from the seed
+# corpus; any finding (a crash, a sanitizer report, a disagreement) fails.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing clang and its sanitizer and fuzzer runtimes"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends clang libclang-rt-dev llvm
+
+build=build-fuzz
+echo "--- building the fuzz targets into $build"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUARTERWAVE_FUZZ=ON \
+  -DQUARTERWAVE_WERROR=ON -DQUARTERWAVE_UNIT_TESTS=OFF
+cmake --build "$build" --parallel 4 --target reply_fuzz run_fuzz
+
+echo "--- every seed once"
+ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure
+
+# Both at once: the minute each is spent in parallel. New inputs go to a
+# scratch corpus, so the checked-in seeds stay as they are.
+seconds="${FUZZ_SECONDS:-60}"
+pids=()
+for target in reply_fuzz run_fuzz; do
+  work="$build/fuzz-run/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/findings"
+  echo "--- $target for $seconds s (log in $work/log)"
+  "$build/fuzz/$target" -max_total_time="$seconds" -dict=fuzz/reply.dict \
+    -artifact_prefix="$work/findings/" "$work/corpus" "fuzz/corpus/$target" \
+    >"$work/log" 2>&1 </dev/null &
+  pids+=($!)
+done
+
+failed=0
+for i in 0 1; do
+  target=$([ "$i" = 0 ] && echo reply_fuzz || echo run_fuzz)
+  work="$build/fuzz-run/$target"
+  if wait "${pids[$i]}" && [ -z "$(ls -A "$work/findings")" ]; then
+    echo "$target: $(grep -E '^Done [0-9]+ runs' "$work/log"), no finding"
+  else
+    failed=1
+    echo "$target: FINDING; the end of its log:" >&2
+    tail -n 40 "$work/log" >&2
+    for finding in "$work/findings"/*; do
+      [ -e "$finding" ] || continue
+      echo "$finding (hex):" >&2
+      od -An -tx1 "$finding" | head -n 8 >&2
+    done
+  fi
+done
+exit "$failed"
