@@ -33,7 +33,7 @@ void put(report &out, const char *text)
 
 void put_fixed(report &out, float value, int decimals)
 {
-    put(out, format_fixed(static_cast<double>(value), decimals).c_str());
+    put(out, format_fixed(static_cast<double>(value), decimals).text);
 }
 
 void flush(report &out)

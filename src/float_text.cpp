@@ -181,18 +181,22 @@ float float_from_bits(std::uint32_t bits)
 
 const std::uint32_t float_infinity_bits = 0x7F800000;
 
-// The decimal digits of value, most significant first, with no leading zeros.
-std::string decimal_digits(std::uint64_t value)
+// Writes the decimal digits of value, most significant first, with no
+// leading zeros (none at all for 0); returns how many.
+int decimal_digits(std::uint64_t value, char *digits)
 {
-    char text[20];
-    int start = 20;
+    char reversed[20];
+    int count = 0;
     for (; value != 0; value /= 10) {
-        text[--start] = static_cast<char>('0' + value % 10);
+        reversed[count++] = static_cast<char>('0' + value % 10);
     }
-    return std::string(text + start, text + 20);
+    for (int i = 0; i < count; ++i) {
+        digits[i] = reversed[count - 1 - i];
+    }
+    return count;
 }
 
-std::string decimal_digits(big a)
+int decimal_digits(big a, char *digits)
 {
     // Nine digits at a time, least significant first, from the end backwards.
     char text[big_capacity * 10];
@@ -207,40 +211,43 @@ std::string decimal_digits(big a)
     while (start < static_cast<int>(sizeof text) && text[start] == '0') {
         ++start;
     }
-    return std::string(text + start, text + sizeof text);
+    const int count = static_cast<int>(sizeof text) - start;
+    std::memcpy(digits, text + start, static_cast<std::size_t>(count));
+    return count;
 }
 
-// Rounds a string of digits to `kept` significant digits, ties to even, and
-// writes 0 for every digit after them. The string holds the exact value, so
-// this is a single rounding.
-void round_to_significant(std::string &digits, std::size_t kept)
+// Rounds `count` digits to `kept` significant digits, ties to even, and
+// writes 0 for every digit after them; returns the new count, one more when
+// the rounding carries out of the first digit. The digits hold the exact
+// value, so this is a single rounding.
+int round_to_significant(char *digits, int count, int kept)
 {
-    if (digits.size() <= kept) {
-        return;
+    if (count <= kept) {
+        return count;
     }
     const char first_dropped = digits[kept];
     bool beyond_half = false;
-    for (std::size_t i = kept + 1; i < digits.size(); ++i) {
+    for (int i = kept + 1; i < count; ++i) {
         beyond_half = beyond_half || digits[i] != '0';
     }
     const bool odd = (digits[kept - 1] - '0') % 2 != 0;
     const bool round_up =
         first_dropped > '5' || (first_dropped == '5' && (beyond_half || odd));
-    for (std::size_t i = kept; i < digits.size(); ++i) {
-        digits[i] = '0';
-    }
+    std::memset(digits + kept, '0', static_cast<std::size_t>(count - kept));
     if (!round_up) {
-        return;
+        return count;
     }
-    std::size_t i = kept;
+    int i = kept;
     while (i > 0 && digits[i - 1] == '9') {
         digits[--i] = '0';
     }
-    if (i == 0) {
-        digits.insert(digits.begin(), '1');
-    } else {
+    if (i > 0) {
         ++digits[i - 1];
+        return count;
     }
+    std::memmove(digits + 1, digits, static_cast<std::size_t>(count));
+    digits[0] = '1';
+    return count + 1;
 }
 
 } // namespace
@@ -353,17 +360,20 @@ float decimal_to_float(const decimal_number &number)
     return float_from_bits(sign | static_cast<std::uint32_t>(magnitude));
 }
 
-std::string format_fixed(double value, int decimals)
+fixed_text format_fixed(double value, int decimals)
 {
     assert(decimals == 1 || decimals == 2);
+    fixed_text result{};
+    char *out = result.text;
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     if (biased == 0x7FF) {
-        const char *name = fraction != 0 ? "NAN" : "INF";
-        return std::string(negative ? "-" : "+") + name;
+        std::memcpy(out, negative ? "-" : "+", 1);
+        std::memcpy(out + 1, fraction != 0 ? "NAN" : "INF", 4);
+        return result;
     }
     // |value| = mantissa * 2^exponent exactly.
     const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
@@ -371,18 +381,19 @@ std::string format_fixed(double value, int decimals)
     const std::uint32_t scale = decimals == 1 ? 10 : 100;
 
     // The digits of |value| * 10^decimals rounded to an integer.
-    std::string digits;
+    char digits[fixed_text_capacity];
+    int count = 0;
     if (exponent >= 0) {
         // An integer: exact, and the only values that reach 10^18.
         if (bit_length(mantissa) + exponent <= 56) {
-            digits = decimal_digits((mantissa << exponent) * scale);
+            count = decimal_digits((mantissa << exponent) * scale, digits);
         } else {
             big scaled = make_big(mantissa);
             shift_left(scaled, exponent);
             multiply_add(scaled, scale, 0);
-            digits = decimal_digits(scaled);
+            count = decimal_digits(scaled, digits);
         }
-        round_to_significant(digits, 18);
+        count = round_to_significant(digits, count, 18);
     } else {
         // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
         // a half, and the result, being under 2^52 * 100, has at most 18
@@ -398,15 +409,22 @@ std::string format_fixed(double value, int decimals)
                 ++rounded;
             }
         }
-        digits = decimal_digits(rounded);
+        count = decimal_digits(rounded, digits);
     }
-    const std::size_t width = static_cast<std::size_t>(decimals) + 1;
-    if (digits.size() < width) {
-        digits.insert(0, width - digits.size(), '0');
+    // At least one digit before the point.
+    while (count < decimals + 1) {
+        std::memmove(digits + 1, digits, static_cast<std::size_t>(count));
+        digits[0] = '0';
+        ++count;
     }
-    std::string text = negative ? "-" : "";
-    text.append(digits, 0, digits.size() - static_cast<std::size_t>(decimals));
-    text += '.';
-    text.append(digits, digits.size() - static_cast<std::size_t>(decimals), std::string::npos);
-    return text;
+    const int whole = count - decimals;
+    int at = 0;
+    if (negative) {
+        out[at++] = '-';
+    }
+    std::memcpy(out + at, digits, static_cast<std::size_t>(whole));
+    at += whole;
+    out[at++] = '.';
+    std::memcpy(out + at, digits + whole, static_cast<std::size_t>(decimals));
+    return result;
 }

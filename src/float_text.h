@@ -4,8 +4,6 @@
 // Decimal text to and from binary floating point, exactly and the same on
 // every platform: nothing here goes through the C runtime's number handling.
 
-#include <string>
-
 // Significant digits a decimal_number keeps. Every rounding boundary of single
 // precision (a midpoint between two floats) below 10^39 is a multiple of
 // 2^-150, so it has no non-zero digit below 10^-150. With 200 digits kept the
@@ -103,12 +101,21 @@ bool scan_decimal(NextChar next_char, decimal_number &number)
 // subnormal.
 float decimal_to_float(const decimal_number &number);
 
+// Room for any double in fixed notation: a sign, 309 digits before the point,
+// the point, two decimals and the NUL.
+const int fixed_text_capacity = 320;
+
+struct fixed_text {
+    char text[fixed_text_capacity];
+};
+
 // `value` in fixed notation with `decimals` (1 or 2) digits after the point,
 // as "%.1f" and "%.2f" write it on the console this program comes from:
 // rounded to nearest, ties to even, on the exact binary value; at most 18
 // significant digits formed, every digit after the eighteenth written as 0;
 // "-" on every negative value, negative zero included; "+INF" and "-INF" for
-// the infinities ("+NAN" or "-NAN" for a NaN).
-std::string format_fixed(double value, int decimals);
+// the infinities ("+NAN" or "-NAN" for a NaN). The text is NUL-terminated and
+// needs no heap.
+fixed_text format_fixed(double value, int decimals);
 
 #endif

@@ -35,7 +35,7 @@ class WritingTest : public testing::TestWithParam<fixed_case> {};
 TEST_P(WritingTest, WritesFixedNotation)
 {
     const fixed_case &c = GetParam();
-    EXPECT_EQ(format_fixed(c.value, c.decimals), c.text) << "value " << c.value;
+    EXPECT_STREQ(format_fixed(c.value, c.decimals).text, c.text) << "value " << c.value;
 }
 
 const double infinity = std::numeric_limits<double>::infinity();
@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 {
     // 1.7976931348623157081...e308: 309 digits before the point.
-    EXPECT_EQ(format_fixed(DBL_MAX, 2), "179769313486231571" + std::string(291, '0') + ".00");
+    EXPECT_EQ(std::string(format_fixed(DBL_MAX, 2).text),
+              "179769313486231571" + std::string(291, '0') + ".00");
 }
 
 INSTANTIATE_TEST_SUITE_P(
