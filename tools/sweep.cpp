@@ -352,13 +352,13 @@ int check_writing(std::uint32_t pattern, float value)
     expected_texts expected;
     work_out_expected(widened, expected);
     int mismatches = 0;
-    const std::string one_decimal = format_fixed(widened, 1);
+    const std::string one_decimal = format_fixed(widened, 1).text;
     if (std::strcmp(one_decimal.c_str(), expected.one_decimal) != 0) {
         report_mismatch(pattern, "writing with 1 decimal", one_decimal.c_str(),
                         expected.one_decimal);
         ++mismatches;
     }
-    const std::string two_decimals = format_fixed(widened, 2);
+    const std::string two_decimals = format_fixed(widened, 2).text;
     if (std::strcmp(two_decimals.c_str(), expected.two_decimals) != 0) {
         report_mismatch(pattern, "writing with 2 decimals", two_decimals.c_str(),
                         expected.two_decimals);
@@ -467,7 +467,7 @@ int usage_error(const char *problem)
 int main(int argc, char **argv)
 {
     std::uint64_t stride = 1;
-    std::uint64_t threads = std::thread::hardware_concurrency();
+    std::size_t threads = std::thread::hardware_concurrency();
     if (threads == 0) {
         threads = 1;
     }
@@ -488,7 +488,7 @@ int main(int argc, char **argv)
         if (is_stride) {
             stride = value;
         } else {
-            threads = value;
+            threads = static_cast<std::size_t>(value);
         }
     }
 
@@ -497,12 +497,12 @@ int main(int argc, char **argv)
     std::atomic<std::uint64_t> next_block{0};
     std::vector<tally> tallies(threads);
     std::vector<std::thread> workers;
-    for (std::uint64_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < threads; ++t) {
         workers.emplace_back(sweep_blocks, stride, index_count, std::ref(next_block),
                              std::ref(tallies[t]));
     }
     tally total;
-    for (std::uint64_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < threads; ++t) {
         workers[t].join();
         total.checked += tallies[t].checked;
         total.mismatches += tallies[t].mismatches;
@@ -515,7 +515,7 @@ int main(int argc, char **argv)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-    std::printf("stride %" PRIu64 ", %" PRIu64 " threads, %.1f s%s\n", stride, threads,
+    std::printf("stride %" PRIu64 ", %zu threads, %.1f s%s\n", stride, threads,
                 elapsed.count(), total.mismatches != 0 ? ", stopped at the first mismatch" : "");
     std::printf("%" PRIu64 " patterns checked, %" PRIu64 " mismatches\n", total.checked,
                 total.mismatches);
