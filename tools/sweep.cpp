@@ -23,7 +23,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -352,15 +351,14 @@ int check_writing(std::uint32_t pattern, float value)
     expected_texts expected;
     work_out_expected(widened, expected);
     int mismatches = 0;
-    const std::string one_decimal = format_fixed(widened, 1).text;
-    if (std::strcmp(one_decimal.c_str(), expected.one_decimal) != 0) {
-        report_mismatch(pattern, "writing with 1 decimal", one_decimal.c_str(),
-                        expected.one_decimal);
+    const fixed_text one_decimal = format_fixed(widened, 1);
+    if (std::strcmp(one_decimal.text, expected.one_decimal) != 0) {
+        report_mismatch(pattern, "writing with 1 decimal", one_decimal.text, expected.one_decimal);
         ++mismatches;
     }
-    const std::string two_decimals = format_fixed(widened, 2).text;
-    if (std::strcmp(two_decimals.c_str(), expected.two_decimals) != 0) {
-        report_mismatch(pattern, "writing with 2 decimals", two_decimals.c_str(),
+    const fixed_text two_decimals = format_fixed(widened, 2);
+    if (std::strcmp(two_decimals.text, expected.two_decimals) != 0) {
+        report_mismatch(pattern, "writing with 2 decimals", two_decimals.text,
                         expected.two_decimals);
         ++mismatches;
     }
