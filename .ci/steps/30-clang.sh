@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The whole build and every test with clang++, which warns about different
+# things than g++ and lays out floating-point code in its own way.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing clang"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends clang
+
+build=build-clang
+echo "--- building with clang++ into $build"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUARTERWAVE_WERROR=ON
+cmake --build "$build" --parallel 4
+
+echo "--- every test"
+ctest --test-dir "$build" --output-on-failure --parallel 4

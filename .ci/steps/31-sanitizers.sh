@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The whole build and every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the first report of either ends the test that
+# raised it, so CI fails.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build-sanitizers
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+echo "--- building with g++ and $flags into $build"
+# The sanitizer runtimes want the C++ runtime shared.
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
+  -DQUARTERWAVE_STATIC_CXX_RUNTIME=OFF \
+  "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags"
+cmake --build "$build" --parallel 4
+
+echo "--- every test"
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$build" --output-on-failure --parallel 4

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A 32-bit build whose float arithmetic runs on the x87 unit, which holds
+# intermediate results in 80 bits: the recorded transcripts must still match
+# byte for byte, and the sweep must find no mismatch. Debian has no 32-bit
+# GoogleTest, so the unit tests do not run here.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing g++-multilib"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends g++-multilib file binutils
+
+build=build-x87
+echo "--- building with -m32 -mfpmath=387 into $build"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
+  -DQUARTERWAVE_UNIT_TESTS=OFF "-DCMAKE_CXX_FLAGS=-m32 -mfpmath=387"
+cmake --build "$build" --parallel 4
+
+echo "--- the program is 32-bit code"
+file -L "$build/quarterwave"
+file -L "$build/quarterwave" | grep -q 'ELF 32-bit LSB .*Intel 80386'
+
+# The floating point of our own code must really be x87 instructions, with
+# no SSE register anywhere.
+echo "--- the float arithmetic is x87"
+objdump -d --no-show-raw-insn "$build/libquarterwave_core.a" >"$build/core.asm"
+x87="$(grep -cE '\s(fld|fstp|fdiv|fmul|fild)[a-z]*\s' "$build/core.asm" || true)"
+sse="$(grep -cE '%xmm|%ymm' "$build/core.asm" || true)"
+echo "x87 instructions: $x87, lines naming an SSE register: $sse"
+[ "$x87" -gt 0 ] && [ "$sse" -eq 0 ]
+
+echo "--- every test built: the transcripts, byte for byte, and the sweep"
+ctest --test-dir "$build" --output-on-failure --parallel 4
