@@ -34,6 +34,11 @@ bool starts_with(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string fixed(float value, int decimals)
+{
+    return format_fixed(static_cast<double>(value), decimals).text;
+}
+
 // Everything the report shows, worked out from the reply without the
 // dialogue; false when the run would stop on a fault.
 bool expected_values(const std::uint8_t *data, std::size_t size, bool &found,
@@ -50,15 +55,15 @@ bool expected_values(const std::uint8_t *data, std::size_t size, bool &found,
     if (compute_dimensions_or_fault(frequency, antenna) != nullptr) {
         return false;
     }
-    results = "Design frequency in MHZ. ->  " + format_fixed(static_cast<double>(frequency), 1) +
+    results = "Design frequency in MHZ. ->  " + fixed(frequency, 1) +
               "\nHeight of Vertical in feet ->  " +
-              format_fixed(static_cast<double>(antenna.quarterwave), 1) +
+              fixed(antenna.quarterwave, 1) +
               "\n\nVerticals must have radials, they form the other half\n"
               "of the antenna. They can be on the ground or buried..\n"
               "Length of Radials in feet  ->  " +
-              format_fixed(static_cast<double>(antenna.radials), 1) + "\n";
+              fixed(antenna.radials, 1) + "\n";
     pole = "        \t : <- vertical pole. " +
-           format_fixed(static_cast<double>(antenna.quarterwave), 2) + " ft. high..\n";
+           fixed(antenna.quarterwave, 2) + " ft. high..\n";
     return true;
 }
 

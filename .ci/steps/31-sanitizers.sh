@@ -8,9 +8,7 @@ cd "$(dirname "$0")/../.."
 build=build-sanitizers
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 echo "--- building with g++ and $flags into $build"
-# The sanitizer runtimes want the C++ runtime shared.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
-  -DQUARTERWAVE_STATIC_CXX_RUNTIME=OFF \
   "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags"
 cmake --build "$build" --parallel 4
 
