@@ -21,8 +21,7 @@ const char *const introduction = "          -= QUARTER WAVE VERTICAL =-\n\n"
                                  "Please enter frequency in MHZ. ->  "
                                  "\n\n";
 
-[[noreturn]] void fail(const char *what, int status, const std::string &out,
-                       const std::string &err)
+[[noreturn]] void fail(const char *what, int status, const std::string &out, const std::string &err)
 {
     std::fprintf(stderr, "run_fuzz: %s (status %d)\n--- out:\n%s\n--- err:\n%s\n", what, status,
                  out.c_str(), err.c_str());
@@ -41,8 +40,8 @@ std::string fixed(float value, int decimals)
 
 // Everything the report shows, worked out from the reply without the
 // dialogue; false when the run would stop on a fault.
-bool expected_values(const std::uint8_t *data, std::size_t size, bool &found,
-                     std::string &results, std::string &pole)
+bool expected_values(const std::uint8_t *data, std::size_t size, bool &found, std::string &results,
+                     std::string &pole)
 {
     std::size_t at = 0;
     decimal_number number;
@@ -56,14 +55,12 @@ bool expected_values(const std::uint8_t *data, std::size_t size, bool &found,
         return false;
     }
     results = "Design frequency in MHZ. ->  " + fixed(frequency, 1) +
-              "\nHeight of Vertical in feet ->  " +
-              fixed(antenna.quarterwave, 1) +
+              "\nHeight of Vertical in feet ->  " + fixed(antenna.quarterwave, 1) +
               "\n\nVerticals must have radials, they form the other half\n"
               "of the antenna. They can be on the ground or buried..\n"
               "Length of Radials in feet  ->  " +
               fixed(antenna.radials, 1) + "\n";
-    pole = "        \t : <- vertical pole. " +
-           fixed(antenna.quarterwave, 2) + " ft. high..\n";
+    pole = "        \t : <- vertical pole. " + fixed(antenna.quarterwave, 2) + " ft. high..\n";
     return true;
 }
 
@@ -76,7 +73,7 @@ std::string take(std::FILE *file, char *&buffer, std::size_t &length)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

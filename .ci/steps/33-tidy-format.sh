@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# clang-tidy over src/ with the checked-in .clang-tidy, and clang-format over
+# all our C and C++ sources with the checked-in .clang-format: no finding, no
+# file that formatting would change.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+echo "--- installing clang, clang-tidy and clang-format"
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends clang clang-tidy clang-format
+
+# A Debug configuration keeps the asserts, so the analyzer takes the
+# invariants they state as given.
+build=build-tidy
+echo "--- compile database in $build"
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUARTERWAVE_UNIT_TESTS=OFF >/dev/null
+
+status=0
+clang-tidy --version | head -n 2
+for source in src/*.cpp; do
+  echo "--- clang-tidy $source"
+  clang-tidy --quiet -p "$build" "$source" || status=1
+done
+
+echo "--- clang-format --dry-run --Werror"
+clang-format --version
+mapfile -t sources < <(git ls-files -- 'src/*' 'tests/*' 'tools/*' 'fuzz/*' 'bench/*' |
+  grep -E '\.(c|cc|cpp|h|hpp)$')
+echo "${#sources[@]} files"
+unformatted=()
+for source in "${sources[@]}"; do
+  if ! clang-format --dry-run --Werror "$source" 2>/dev/null; then
+    unformatted+=("$source")
+  fi
+done
+if [ "${#unformatted[@]}" -ne 0 ]; then
+  echo "clang-format would change these files (clang-format -i to apply):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  status=1
+fi
+exit "$status"
