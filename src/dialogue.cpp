@@ -66,7 +66,7 @@ int finish(report &out, std::FILE *err, int status)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int run_dialogue(std::FILE *in, std::FILE *out_file, std::FILE *err)
 {

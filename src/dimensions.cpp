@@ -53,10 +53,9 @@ float halfwave_of(float frequency)
         // ((low + 149) << 23) + significand; a carry out of the significand
         // moves into the exponent field by itself.
         const int low = 1 - scale - exponent;
-        const std::uint64_t magnitude =
-            (static_cast<std::uint64_t>(low + 149) << 23) + significand;
+        const std::uint64_t magnitude = (static_cast<std::uint64_t>(low + 149) << 23) + significand;
         result = sign | (magnitude >= infinity_bits ? infinity_bits
-                                                   : static_cast<std::uint32_t>(magnitude));
+                                                    : static_cast<std::uint32_t>(magnitude));
     }
     float halfwave = 0;
     std::memcpy(&halfwave, &result, sizeof halfwave);
@@ -77,7 +76,7 @@ bool is_infinite(float value)
     std::exit(1);
 }
 
-} // namespace
+}  // namespace
 
 const char *compute_dimensions_or_fault(float frequency, dimensions &result)
 {

@@ -161,6 +161,7 @@ std::uint64_t divide(big &numerator, const big &denominator)
     const int shift = bit_length(denominator) > 32 ? bit_length(denominator) - 32 : 0;
     const std::uint64_t top = bits_from(numerator, shift);
     const std::uint64_t divisor = bits_from(denominator, shift);
+    assert(divisor != 0);
     std::uint64_t quotient = shift == 0 ? top / divisor : top / (divisor + 1);
     big product = denominator;
     multiply_add(product, static_cast<std::uint32_t>(quotient), 0);
@@ -231,8 +232,7 @@ int round_to_significant(char *digits, int count, int kept)
         beyond_half = beyond_half || digits[i] != '0';
     }
     const bool odd = (digits[kept - 1] - '0') % 2 != 0;
-    const bool round_up =
-        first_dropped > '5' || (first_dropped == '5' && (beyond_half || odd));
+    const bool round_up = first_dropped > '5' || (first_dropped == '5' && (beyond_half || odd));
     std::memset(digits + kept, '0', static_cast<std::size_t>(count - kept));
     if (!round_up) {
         return count;
@@ -250,7 +250,7 @@ int round_to_significant(char *digits, int count, int kept)
     return count + 1;
 }
 
-} // namespace
+}  // namespace
 
 void add_integer_digit(decimal_number &number, int digit)
 {
@@ -343,6 +343,7 @@ float decimal_to_float(const decimal_number &number)
         last = -149;
     }
     const int dropped = last - low;
+    assert(dropped >= 2 && dropped < 64);
     std::uint64_t significand = quotient >> dropped;
     const std::uint64_t rest = quotient & ((std::uint64_t{1} << dropped) - 1);
     const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
@@ -352,8 +353,7 @@ float decimal_to_float(const decimal_number &number)
     // significand * 2^last has the encoding ((last + 149) << 23) +
     // significand, subnormals included; a carry out of the significand moves
     // into the exponent field by itself.
-    const std::uint64_t magnitude =
-        (static_cast<std::uint64_t>(last + 149) << 23) + significand;
+    const std::uint64_t magnitude = (static_cast<std::uint64_t>(last + 149) << 23) + significand;
     if (magnitude >= float_infinity_bits) {
         return float_from_bits(sign | float_infinity_bits);
     }
@@ -371,7 +371,7 @@ fixed_text format_fixed(double value, int decimals)
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     if (biased == 0x7FF) {
-        std::memcpy(out, negative ? "-" : "+", 1);
+        out[0] = negative ? '-' : '+';
         std::memcpy(out + 1, fraction != 0 ? "NAN" : "INF", 4);
         return result;
     }

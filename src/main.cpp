@@ -19,7 +19,7 @@ bool stdout_is_terminal()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 // Takes no options: arguments are accepted and ignored.
 int main()

@@ -105,4 +105,4 @@ TEST(DimensionsDeathTest, FaultStopWritesItsMessageAndExitsWithOne)
                 "^Floating point error: Overflow\\.\n$");
 }
 
-} // namespace
+}  // namespace

@@ -57,14 +57,19 @@ std::string read_rest(int fd, std::string got = "")
     return got;
 }
 
-void write_all(int fd, const std::string &text)
+void write_all(int fd, const char *text, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        const ssize_t count = write(fd, text + done, size - done);
         ASSERT_GT(count, 0) << "write failed: errno " << errno;
         done += static_cast<std::size_t>(count);
     }
+}
+
+void write_all(int fd, const std::string &text)
+{
+    write_all(fd, text.data(), text.size());
 }
 
 struct run {
@@ -126,7 +131,8 @@ int finish(const run &r, long *peak_kib = nullptr)
 TEST(ProcessTest, OverPipesThePromptArrivesBeforeTheReply)
 {
     const std::string expected = golden("typical-14.2.out");
-    const std::string introduction = expected.substr(0, expected.find(prompt) + std::string(prompt).size());
+    const std::string introduction =
+        expected.substr(0, expected.find(prompt) + std::string(prompt).size());
     const run r = start();
     std::string got;
     ASSERT_TRUE(read_until(r.out, prompt, got)) << "no prompt before the reply; got: " << got;
@@ -200,7 +206,9 @@ TEST(ProcessTest, ClosedStdoutIsReportedAsAFailure)
 }
 
 // Feeds `head`, then `count` copies of `filler`, then `tail`, from a thread,
-// so that the program reads while the reply is still being produced.
+// so that the program reads while the reply is still being produced. Nothing
+// here may grow with `count`: a child's peak resident size starts from this
+// process's at the fork.
 std::string run_with_long_reply(const std::string &head, long long count, char filler,
                                 const std::string &tail, int &status, long &peak_kib)
 {
@@ -209,9 +217,10 @@ std::string run_with_long_reply(const std::string &head, long long count, char f
         write_all(r.in, head);
         const std::string block(1 << 16, filler);
         for (long long left = count; left > 0; left -= static_cast<long long>(block.size())) {
-            const std::size_t size =
-                left < static_cast<long long>(block.size()) ? static_cast<std::size_t>(left) : block.size();
-            write_all(r.in, block.substr(0, size));
+            const std::size_t size = left < static_cast<long long>(block.size())
+                                         ? static_cast<std::size_t>(left)
+                                         : block.size();
+            write_all(r.in, block.data(), size);
         }
         write_all(r.in, tail);
         close(r.in);
@@ -232,7 +241,8 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
 
     // A hundred million digits: 10^100000000 scaled back to 10 MHz.
     long digits_kib = 0;
-    const std::string ten = run_with_long_reply("1", 100000000, '0', "e-99999999\n", status, digits_kib);
+    const std::string ten =
+        run_with_long_reply("1", 100000000, '0', "e-99999999\n", status, digits_kib);
     EXPECT_EQ(status, 0);
     EXPECT_NE(ten.find("Design frequency in MHZ. ->  10.0\n"), std::string::npos);
     EXPECT_NE(ten.find("Height of Vertical in feet ->  23.4\n"), std::string::npos);
@@ -251,4 +261,4 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
     EXPECT_LE(blank_kib, baseline_kib + 1024);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,9 @@ std::uint32_t read_bits(const std::string &reply)
 {
     std::size_t at = 0;
     decimal_number number;
-    if (!scan_decimal([&] { return at < reply.size() ? static_cast<unsigned char>(reply[at++]) : -1; },
-                      number)) {
+    if (!scan_decimal(
+            [&] { return at < reply.size() ? static_cast<unsigned char>(reply[at++]) : -1; },
+            number)) {
         return no_number;
     }
     const float value = decimal_to_float(number);
@@ -40,7 +41,8 @@ TEST_P(ReadingTest, ReadsTheNearestFloat)
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, ReadingTest,
-    testing::Values(reading_case{"14.2", 0x41633333}, reading_case{" \t\r\n\v\f\n14.2\n", 0x41633333},
+    testing::Values(reading_case{"14.2", 0x41633333},
+                    reading_case{" \t\r\n\v\f\n14.2\n", 0x41633333},
                     reading_case{"14.2 MHz", 0x41633333}, reading_case{"+.5", 0x3F000000},
                     reading_case{"5.", 0x40A00000}, reading_case{"-0", 0x80000000},
                     reading_case{"00000.0000", 0x00000000}, reading_case{"1E2", 0x42C80000},
@@ -64,37 +66,41 @@ INSTANTIATE_TEST_SUITE_P(
 // even neighbour; a digit past them, however far, decides the other way.
 INSTANTIATE_TEST_SUITE_P(
     Midpoints, ReadingTest,
-    testing::Values(
-        reading_case{"1.000000059604644775390625", 0x3F800000},  // 1 + 2^-24
-        reading_case{"1.000000059604644775390624999", 0x3F800000},
-        // The nearest double to this is the midpoint itself, so rounding
-        // through double would give 1.0.
-        reading_case{"1.00000005960464477539062500000000001", 0x3F800001},
-        reading_case{"1.000000178813934326171875", 0x3F800002},  // 1 + 3 * 2^-24
-        reading_case{"1.000000178813934326171874999999999", 0x3F800001}));
+    testing::Values(reading_case{"1.000000059604644775390625", 0x3F800000},  // 1 + 2^-24
+                    reading_case{"1.000000059604644775390624999", 0x3F800000},
+                    // The nearest double to this is the midpoint itself, so rounding
+                    // through double would give 1.0.
+                    reading_case{"1.00000005960464477539062500000000001", 0x3F800001},
+                    reading_case{"1.000000178813934326171875", 0x3F800002},  // 1 + 3 * 2^-24
+                    reading_case{"1.000000178813934326171874999999999", 0x3F800001}));
 
 INSTANTIATE_TEST_SUITE_P(
     Range, ReadingTest,
-    testing::Values(
-        reading_case{"3.4028235e38", 0x7F7FFFFF},
-        // 2^128 - 2^103, halfway from the largest float to 2^128: ties go up.
-        reading_case{"340282356779733661637539395458142568448", 0x7F800000},
-        reading_case{"340282356779733661637539395458142568447.9", 0x7F7FFFFF},
-        reading_case{"1e39", 0x7F800000}, reading_case{"-1e39", 0xFF800000},
-        reading_case{"1e99999999999999999999999999", 0x7F800000},
-        reading_case{"0e99999999999999999999999999", 0x00000000},
-        reading_case{"1.401298464324817e-45", 0x00000001},
-        reading_case{"1e-37", 0x02081CEA}, reading_case{"1e-50", 0x00000000},
-        reading_case{"-1e-50", 0x80000000},
-        reading_case{"1e-99999999999999999999999999", 0x00000000},
-        // 2^-150, half the smallest subnormal: ties to zero.
-        reading_case{"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
-                     0x00000000},
-        reading_case{"7.006492321624085354618647916449580656401309709382578858785341419448955413429303007433190941810607910156251e-46",
-                     0x00000001},
-        // 3 * 2^-150, between the first and second subnormal: ties to 2 * 2^-149.
-        reading_case{"2.101947696487225606385594374934874196920392912814773657635602425834686624028790902229957282543182373046875e-45",
-                     0x00000002}));
+    testing::Values(reading_case{"3.4028235e38", 0x7F7FFFFF},
+                    // 2^128 - 2^103, halfway from the largest float to 2^128: ties go up.
+                    reading_case{"340282356779733661637539395458142568448", 0x7F800000},
+                    reading_case{"340282356779733661637539395458142568447.9", 0x7F7FFFFF},
+                    reading_case{"1e39", 0x7F800000}, reading_case{"-1e39", 0xFF800000},
+                    reading_case{"1e99999999999999999999999999", 0x7F800000},
+                    reading_case{"0e99999999999999999999999999", 0x00000000},
+                    reading_case{"1.401298464324817e-45", 0x00000001},
+                    reading_case{"1e-37", 0x02081CEA}, reading_case{"1e-50", 0x00000000},
+                    reading_case{"-1e-50", 0x80000000},
+                    reading_case{"1e-99999999999999999999999999", 0x00000000},
+                    // 2^-150, half the smallest subnormal: ties to zero.
+                    reading_case{"7."
+                                 "00649232162408535461864791644958065640130970938257885878534141944"
+                                 "895541342930300743319094181060791015625e-46",
+                                 0x00000000},
+                    reading_case{"7."
+                                 "00649232162408535461864791644958065640130970938257885878534141944"
+                                 "8955413429303007433190941810607910156251e-46",
+                                 0x00000001},
+                    // 3 * 2^-150, between the first and second subnormal: ties to 2 * 2^-149.
+                    reading_case{"2."
+                                 "10194769648722560638559437493487419692039291281477365763560242583"
+                                 "4686624028790902229957282543182373046875e-45",
+                                 0x00000002}));
 
 // Replies far longer than any buffer, produced on the fly.
 std::uint32_t read_generated(const std::string &head, long long repeat, char filler,
@@ -141,4 +147,4 @@ TEST(ReadingLongRepliesTest, HundredMillionDigitsStillRoundCorrectly)
     EXPECT_EQ(read_generated("", hundred_million, '\n', "14.2"), 0x41633333u);
 }
 
-} // namespace
+}  // namespace

@@ -52,21 +52,21 @@ INSTANTIATE_TEST_SUITE_P(
                     fixed_case{4503599627370495.5, 1, "4503599627370495.5"}));
 
 // Decimal literals that are not exact: the binary value decides, not the digits.
-INSTANTIATE_TEST_SUITE_P(
-    NotTies, WritingTest,
-    testing::Values(fixed_case{0.35, 1, "0.3"},  // 0.34999999999999997779...
-                    fixed_case{0.45, 1, "0.5"},  // 0.45000000000000001110...
-                    fixed_case{0.05, 1, "0.1"},  // 0.05000000000000000277...
-                    fixed_case{widened(0x41839510), 2, "16.45"},
-                    fixed_case{widened(0x4183D4A9), 2, "16.48"},   // 14.2's height
-                    fixed_case{widened(0x4183D4A9), 1, "16.5"}));
+INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,
+                         testing::Values(fixed_case{0.35, 1, "0.3"},  // 0.34999999999999997779...
+                                         fixed_case{0.45, 1, "0.5"},  // 0.45000000000000001110...
+                                         fixed_case{0.05, 1, "0.1"},  // 0.05000000000000000277...
+                                         fixed_case{widened(0x41839510), 2, "16.45"},
+                                         fixed_case{widened(0x4183D4A9), 2,
+                                                    "16.48"},  // 14.2's height
+                                         fixed_case{widened(0x4183D4A9), 1, "16.5"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Signs, WritingTest,
-    testing::Values(fixed_case{-16.25, 1, "-16.2"}, fixed_case{-0.0, 1, "-0.0"},
-                    fixed_case{-0.01, 1, "-0.0"}, fixed_case{0.0, 2, "0.00"},
-                    fixed_case{double_from_bits(1), 2, "0.00"},
-                    fixed_case{-double_from_bits(1), 2, "-0.00"}));
+INSTANTIATE_TEST_SUITE_P(Signs, WritingTest,
+                         testing::Values(fixed_case{-16.25, 1, "-16.2"},
+                                         fixed_case{-0.0, 1, "-0.0"}, fixed_case{-0.01, 1, "-0.0"},
+                                         fixed_case{0.0, 2, "0.00"},
+                                         fixed_case{double_from_bits(1), 2, "0.00"},
+                                         fixed_case{-double_from_bits(1), 2, "-0.00"}));
 
 INSTANTIATE_TEST_SUITE_P(
     EighteenDigits, WritingTest,
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     fixed_case{9223372036854775808.0, 1, "9223372036854775810.0"},
                     // 18446744073709551616: ... and here down.
                     fixed_case{18446744073709551616.0, 2, "18446744073709551600.00"},
-                    fixed_case{widened(0x7F7FFFFF), 1, "340282346638528860000000000000000000000.0"}));
+                    fixed_case{widened(0x7F7FFFFF), 1,
+                               "340282346638528860000000000000000000000.0"}));
 
 TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 {
@@ -89,4 +90,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(fixed_case{infinity, 1, "+INF"}, fixed_case{-infinity, 2, "-INF"},
                     fixed_case{std::numeric_limits<double>::quiet_NaN(), 1, "+NAN"}));
 
-} // namespace
+}  // namespace
