@@ -4,7 +4,6 @@
 
 #include "float_text.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -105,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // strtof is correctly rounded for any length of plain decimal text, gives
     // an infinity past the range and a zero of the right sign below it.
-    errno = 0;
     char *end = nullptr;
     const float reference = std::strtof(token.c_str(), &end);
     if (end != token.c_str() + token.size()) {
