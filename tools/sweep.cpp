@@ -58,14 +58,14 @@ void report_mismatch(std::uint32_t pattern, const char *check, const char *got,
 {
     stop_requested.store(true, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> hold(output_lock);
-    std::printf("pattern 0x%08" PRIX32 ": %s: got %s, expected %s\n", pattern, check, got,
-                expected);
-    std::fflush(stdout);
+    (void)std::printf("pattern 0x%08" PRIX32 ": %s: got %s, expected %s\n", pattern, check, got,
+                      expected);
+    (void)std::fflush(stdout);
 }
 
 void write_bits(char (&text)[16], std::uint32_t bits)
 {
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, bits);
+    (void)std::snprintf(text, sizeof text, "0x%08" PRIX32, bits);
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -101,7 +101,7 @@ int check_one_reading(std::uint32_t pattern, const char *text, std::size_t lengt
         return 0;
     }
     char check[80];
-    std::snprintf(check, sizeof check, "reading \"%.*s\"", static_cast<int>(length), text);
+    (void)std::snprintf(check, sizeof check, "reading \"%.*s\"", static_cast<int>(length), text);
     char got[16] = "no number";
     if (found) {
         write_bits(got, bits_of(value));
@@ -125,7 +125,8 @@ int check_reading(std::uint32_t pattern, float frequency)
     }
     char text[64];
     const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, frequency);
-    int mismatches = check_one_reading(pattern, text, static_cast<std::size_t>(shortest.ptr - text));
+    int mismatches =
+        check_one_reading(pattern, text, static_cast<std::size_t>(shortest.ptr - text));
     const std::to_chars_result nine_digits =
         std::to_chars(text, text + sizeof text, frequency, std::chars_format::scientific, 8);
     mismatches +=
@@ -193,7 +194,8 @@ int check_arithmetic(std::uint32_t pattern, float frequency)
     dimensions result{};
     const char *fault = compute_dimensions_or_fault(frequency, result);
     if (expected_fault != nullptr || fault != nullptr) {
-        if (expected_fault != nullptr && fault != nullptr && std::strcmp(fault, expected_fault) == 0) {
+        if (expected_fault != nullptr && fault != nullptr &&
+            std::strcmp(fault, expected_fault) == 0) {
             return 0;
         }
         report_mismatch(pattern, "fault", fault != nullptr ? fault : "none",
@@ -333,7 +335,7 @@ void work_out_expected(double value, expected_texts &texts)
     const char last = two[length - 1];
     char *one_start = one;
     if (last == '5') {
-        std::snprintf(one, sizeof texts.one_buffer - 1, "%.1f", value);
+        (void)std::snprintf(one, sizeof texts.one_buffer - 1, "%.1f", value);
     } else {
         std::memcpy(one, two, static_cast<std::size_t>(length - 1));
         one[length - 1] = '\0';
@@ -385,15 +387,16 @@ int check_pattern(std::uint32_t pattern)
 // work evenly whatever each block costs.
 const std::uint64_t block_size = 1 << 16;
 
-void sweep_blocks(std::uint64_t stride, std::uint64_t index_count, std::atomic<std::uint64_t> &next_block,
-                  tally &result)
+void sweep_blocks(std::uint64_t stride, std::uint64_t index_count,
+                  std::atomic<std::uint64_t> &next_block, tally &result)
 {
     for (;;) {
         const std::uint64_t begin = next_block.fetch_add(block_size, std::memory_order_relaxed);
         if (begin >= index_count) {
             return;
         }
-        const std::uint64_t end = begin + block_size < index_count ? begin + block_size : index_count;
+        const std::uint64_t end =
+            begin + block_size < index_count ? begin + block_size : index_count;
         for (std::uint64_t index = begin; index < end; ++index) {
             if (stop_requested.load(std::memory_order_relaxed)) {
                 return;
@@ -413,7 +416,7 @@ void sweep_blocks(std::uint64_t stride, std::uint64_t index_count, std::atomic<s
 // infinities, and either side of the smallest frequency without overflow.
 std::vector<std::uint32_t> edge_patterns()
 {
-    std::vector<std::uint32_t> edges = {0x00000000u, 0x00000001u, 0x007FFFFFu, 0x00800000u,
+    std::vector<std::uint32_t> edges = {0x00000000u, 0x00000001u, 0x007FFFFFu,  0x00800000u,
                                         0x3F800000u, 0x7F7FFFFFu, exponent_bits};
     // The smallest subnormal overflows, the largest float does not.
     std::uint32_t overflows = 1;
@@ -454,41 +457,53 @@ std::uint64_t parse_count(const char *text, std::uint64_t limit)
     return value;
 }
 
-int usage_error(const char *problem)
-{
-    std::fprintf(stderr, "sweep: %s (usage: sweep [--stride N] [--threads N])\n", problem);
-    return 2;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
+struct options {
     std::uint64_t stride = 1;
-    std::size_t threads = std::thread::hardware_concurrency();
-    if (threads == 0) {
-        threads = 1;
+    std::size_t threads = 1;
+};
+
+// Returns what is wrong with the command line, or nullptr.
+const char *read_options(int argc, char **argv, options &chosen)
+{
+    chosen.threads = std::thread::hardware_concurrency();
+    if (chosen.threads == 0) {
+        chosen.threads = 1;
     }
     for (int i = 1; i < argc; ++i) {
         const bool is_stride = std::strcmp(argv[i], "--stride") == 0;
-        const bool is_threads = std::strcmp(argv[i], "--threads") == 0;
-        if (!is_stride && !is_threads) {
-            return usage_error("unknown option");
+        if (!is_stride && std::strcmp(argv[i], "--threads") != 0) {
+            return "unknown option";
         }
         if (i + 1 == argc) {
-            return usage_error(is_stride ? "--stride needs a number" : "--threads needs a number");
+            return is_stride ? "--stride needs a number" : "--threads needs a number";
         }
         const std::uint64_t value = parse_count(argv[++i], is_stride ? pattern_count : 1024);
         if (value == 0) {
-            return usage_error(is_stride ? "--stride takes a whole number from 1 to 4294967296"
-                                         : "--threads takes a whole number from 1 to 1024");
+            return is_stride ? "--stride takes a whole number from 1 to 4294967296"
+                             : "--threads takes a whole number from 1 to 1024";
         }
         if (is_stride) {
-            stride = value;
+            chosen.stride = value;
         } else {
-            threads = static_cast<std::size_t>(value);
+            chosen.threads = static_cast<std::size_t>(value);
         }
     }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    options chosen;
+    const char *problem = read_options(argc, argv, chosen);
+    if (problem != nullptr) {
+        (void)std::fprintf(stderr, "sweep: %s (usage: sweep [--stride N] [--threads N])\n",
+                           problem);
+        return 2;
+    }
+    const std::uint64_t stride = chosen.stride;
+    const std::size_t threads = chosen.threads;
 
     const std::uint64_t index_count = (pattern_count + stride - 1) / stride;
     const auto started = std::chrono::steady_clock::now();
@@ -513,9 +528,10 @@ int main(int argc, char **argv)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
-    std::printf("stride %" PRIu64 ", %zu threads, %.1f s%s\n", stride, threads,
-                elapsed.count(), total.mismatches != 0 ? ", stopped at the first mismatch" : "");
-    std::printf("%" PRIu64 " patterns checked, %" PRIu64 " mismatches\n", total.checked,
-                total.mismatches);
+    (void)std::printf("stride %" PRIu64 ", %zu threads, %.1f s%s\n", stride, threads,
+                      elapsed.count(),
+                      total.mismatches != 0 ? ", stopped at the first mismatch" : "");
+    (void)std::printf("%" PRIu64 " patterns checked, %" PRIu64 " mismatches\n", total.checked,
+                      total.mismatches);
     return total.mismatches == 0 ? 0 : 1;
 }
