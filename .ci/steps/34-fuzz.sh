@@ -17,24 +17,26 @@ cmake --build "$build" --parallel 4 --target reply_fuzz run_fuzz
 echo "--- every seed once"
 ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure
 
-# Both at once: the minute each is spent in parallel. New inputs go to a
-# scratch corpus, so the checked-in seeds stay as they are.
+# Both at once: the minute each is spent in parallel (FUZZ_SECONDS changes
+# it). New inputs go to a scratch corpus, so the checked-in seeds stay as they
+# are. One input taking 10 s counts as a finding, a hang.
 seconds="${FUZZ_SECONDS:-60}"
+targets=(reply_fuzz run_fuzz)
 pids=()
-for target in reply_fuzz run_fuzz; do
+for target in "${targets[@]}"; do
   work="$build/fuzz-run/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"
   echo "--- $target for $seconds s (log in $work/log)"
-  "$build/fuzz/$target" -max_total_time="$seconds" -dict=fuzz/reply.dict \
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -dict=fuzz/reply.dict \
     -artifact_prefix="$work/findings/" "$work/corpus" "fuzz/corpus/$target" \
     >"$work/log" 2>&1 </dev/null &
   pids+=($!)
 done
 
 failed=0
-for i in 0 1; do
-  target=$([ "$i" = 0 ] && echo reply_fuzz || echo run_fuzz)
+for i in "${!targets[@]}"; do
+  target="${targets[$i]}"
   work="$build/fuzz-run/$target"
   if wait "${pids[$i]}" && [ -z "$(ls -A "$work/findings")" ]; then
     echo "$target: $(grep -E '^Done [0-9]+ runs' "$work/log"), no finding"
