@@ -136,6 +136,16 @@ int check_reading(std::uint32_t pattern, float frequency)
 
 // --- Arithmetic --------------------------------------------------------------
 
+// 2^exponent for a double's normal range, built from its bits: cheaper than
+// std::ldexp, which is a library call.
+double power_of_two(int exponent)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // Whether `quotient` is 468 / divisor rounded to nearest, ties to even, for a
 // finite non-zero divisor. quotient * divisor has at most 48 significant bits
 // and lies near 468, so it and the residual 468 - quotient * divisor are
@@ -154,7 +164,7 @@ bool is_correctly_rounded_quotient(float quotient, float divisor)
     const double q = std::fabs(static_cast<double>(quotient));
     const double d = std::fabs(static_cast<double>(divisor));
     const int biased = static_cast<int>(magnitude_bits >> 23);
-    const double ulp_above = std::ldexp(1.0, biased - 150);
+    const double ulp_above = power_of_two(biased - 150);
     // Just below a power of two the floats are twice as dense.
     const double ulp_below = (magnitude_bits & 0x7FFFFFu) == 0 ? ulp_above / 2 : ulp_above;
     const double residual = 468.0 - q * d;  // (468 / d - q) * d
@@ -390,25 +400,27 @@ const std::uint64_t block_size = 1 << 16;
 void sweep_blocks(std::uint64_t stride, std::uint64_t index_count,
                   std::atomic<std::uint64_t> &next_block, tally &result)
 {
-    for (;;) {
+    // Counted locally: neighbouring tallies share a cache line, and writing
+    // them per pattern would make the threads fight over it.
+    tally counted;
+    while (!stop_requested.load(std::memory_order_relaxed)) {
         const std::uint64_t begin = next_block.fetch_add(block_size, std::memory_order_relaxed);
         if (begin >= index_count) {
-            return;
+            break;
         }
         const std::uint64_t end =
             begin + block_size < index_count ? begin + block_size : index_count;
-        for (std::uint64_t index = begin; index < end; ++index) {
-            if (stop_requested.load(std::memory_order_relaxed)) {
-                return;
-            }
+        for (std::uint64_t index = begin;
+             index < end && !stop_requested.load(std::memory_order_relaxed); ++index) {
             const auto pattern = static_cast<std::uint32_t>(index * stride);
             if ((pattern & exponent_bits) == exponent_bits && (pattern & 0x7FFFFFu) != 0) {
                 continue;  // NaN
             }
-            ++result.checked;
-            result.mismatches += static_cast<std::uint64_t>(check_pattern(pattern));
+            ++counted.checked;
+            counted.mismatches += static_cast<std::uint64_t>(check_pattern(pattern));
         }
     }
+    result = counted;
 }
 
 // Patterns where faults like to hide, which a strided sweep may step over:
