@@ -4,8 +4,8 @@
 //   arithmetic: the faults come exactly where they must, the half wave is the
 //               correctly rounded quotient and the other two its exact halves;
 //   writing:    the pattern written with one and with two decimals matches
-//               the C library's "%.*f" with the 18-digit limit and the
-//               infinity form applied here.
+//               the C library's "%.1f" and "%.2f", with the 18-digit limit
+//               and the infinity form applied here.
 // The report writes floats only (the frequency with one decimal, the height
 // with one and two, the radials with one), and how a float is written depends
 // on its value alone, so writing every float both ways covers every report
@@ -147,10 +147,11 @@ double power_of_two(int exponent)
 }
 
 // Whether `quotient` is 468 / divisor rounded to nearest, ties to even, for a
-// finite non-zero divisor. quotient * divisor has at most 48 significant bits
-// and lies near 468, so it and the residual 468 - quotient * divisor are
-// exact in double, as are the half ulps times the divisor: the test itself
-// rounds nothing, whatever precision the compiler evaluates it in.
+// finite non-zero divisor. quotient * divisor has at most 48 significant bits,
+// so it is exact in double; when it lies near enough to 468 to pass, so is
+// the residual 468 - quotient * divisor, and the half ulps times the divisor
+// are exact too: the test rounds nothing, whatever precision the compiler
+// evaluates it in.
 bool is_correctly_rounded_quotient(float quotient, float divisor)
 {
     const std::uint32_t bits = bits_of(quotient);
