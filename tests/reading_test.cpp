@@ -10,20 +10,25 @@ namespace {
 
 const std::uint32_t no_number = 0xFFFFFFFF;  // a NaN pattern the reader never gives
 
-// The bits of the float the reply reads as, or no_number.
-std::uint32_t read_bits(const std::string &reply)
+// The bits of the float a reply read through `next_char` gives, or no_number.
+template <typename NextChar>
+std::uint32_t bits_read(NextChar next_char)
 {
-    std::size_t at = 0;
     decimal_number number;
-    if (!scan_decimal(
-            [&] { return at < reply.size() ? static_cast<unsigned char>(reply[at++]) : -1; },
-            number)) {
+    if (!scan_decimal(next_char, number)) {
         return no_number;
     }
     const float value = decimal_to_float(number);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+std::uint32_t read_bits(const std::string &reply)
+{
+    std::size_t at = 0;
+    return bits_read(
+        [&] { return at < reply.size() ? static_cast<unsigned char>(reply[at++]) : -1; });
 }
 
 struct reading_case {
@@ -122,14 +127,7 @@ std::uint32_t read_generated(const std::string &head, long long repeat, char fil
         }
         return static_cast<unsigned char>(tail[static_cast<std::size_t>(i - head_size - repeat)]);
     };
-    decimal_number number;
-    if (!scan_decimal(next, number)) {
-        return no_number;
-    }
-    const float value = decimal_to_float(number);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return bits_read(next);
 }
 
 TEST(ReadingLongRepliesTest, HundredMillionDigitsStillRoundCorrectly)
