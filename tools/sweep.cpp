@@ -193,6 +193,20 @@ std::uint32_t halved_bits(std::uint32_t bits)
     return (bits & ~sign_bit) == 0 ? bits : bits - 0x00800000u;
 }
 
+// 1 after reporting the mismatch when `got` is not `expected`, else 0.
+int expect_bits(std::uint32_t pattern, const char *what, std::uint32_t got, std::uint32_t expected)
+{
+    if (got == expected) {
+        return 0;
+    }
+    char got_text[16];
+    char expected_text[16];
+    write_bits(got_text, got);
+    write_bits(expected_text, expected);
+    report_mismatch(pattern, what, got_text, expected_text);
+    return 1;
+}
+
 int check_arithmetic(std::uint32_t pattern, float frequency)
 {
     const std::uint32_t magnitude_bits = pattern & ~sign_bit;
@@ -214,37 +228,21 @@ int check_arithmetic(std::uint32_t pattern, float frequency)
         return 1;
     }
 
-    int mismatches = 0;
     const std::uint32_t halfwave = bits_of(result.halfwave);
-    char got[16];
-    char expected[16];
+    const std::uint32_t quarterwave = bits_of(result.quarterwave);
+    int mismatches = 0;
     if (magnitude_bits == exponent_bits) {
         // 468 over an infinity: a zero of its sign.
-        if (halfwave != (pattern & sign_bit)) {
-            write_bits(got, halfwave);
-            write_bits(expected, pattern & sign_bit);
-            report_mismatch(pattern, "halfwave", got, expected);
-            ++mismatches;
-        }
+        mismatches += expect_bits(pattern, "halfwave", halfwave, pattern & sign_bit);
     } else if (!is_correctly_rounded_quotient(result.halfwave, frequency)) {
+        char got[16];
         write_bits(got, halfwave);
         report_mismatch(pattern, "halfwave", got, "468 / frequency correctly rounded");
         ++mismatches;
     }
-    const std::uint32_t quarterwave = bits_of(result.quarterwave);
-    if (quarterwave != halved_bits(halfwave)) {
-        write_bits(got, quarterwave);
-        write_bits(expected, halved_bits(halfwave));
-        report_mismatch(pattern, "quarterwave", got, expected);
-        ++mismatches;
-    }
-    const std::uint32_t radials = bits_of(result.radials);
-    if (radials != halved_bits(quarterwave)) {
-        write_bits(got, radials);
-        write_bits(expected, halved_bits(quarterwave));
-        report_mismatch(pattern, "radials", got, expected);
-        ++mismatches;
-    }
+    mismatches += expect_bits(pattern, "quarterwave", quarterwave, halved_bits(halfwave));
+    mismatches +=
+        expect_bits(pattern, "radials", bits_of(result.radials), halved_bits(quarterwave));
     return mismatches;
 }
 
