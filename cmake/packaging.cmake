@@ -8,16 +8,20 @@
 
 include(GNUInstallDirs)
 
+# The page names the release and its date (cmake/version.cmake).
+set(man_page "${CMAKE_CURRENT_BINARY_DIR}/quarterwave.1")
+configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
+
 install(TARGETS quarterwave RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT program)
-install(FILES man/quarterwave.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plain_docs)
+install(FILES "${man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plain_docs)
 install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT plain_docs)
 
 if(BUILD_TESTING)
   # Any troff warning fails it, and so does a page that names another version.
   add_test(NAME man_page
            COMMAND "${CMAKE_COMMAND}"
-                   "-DMAN_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1"
+                   "-DMAN_PAGE=${man_page}"
                    "-DVERSION=${PROJECT_VERSION}"
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
 endif()
@@ -47,24 +51,56 @@ License: Expat
  ${licence_body}
 ")
 
-# A native package: its one changelog is Debian's. The date is that of the
-# release, not of the build, so two builds give the same file.
-file(WRITE "${debian_docs}/changelog"
-"quarterwave (${PROJECT_VERSION}) unstable; urgency=medium
+# A native package: its changelog is CHANGELOG.md's releases, newest first,
+# each with the bullets under its headings. The newest is dated
+# SOURCE_DATE_EPOCH, the older ones midday of the day CHANGELOG.md gives.
+# A ";" would split CMake's list of releases, so it is set aside meanwhile.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" changelog_text "${quarterwave_changelog}")
+string(REGEX MATCHALL "\n## \\[[^\n]*(\n###[^\n]*|\n[^#\n][^\n]*|\n)*"
+       changelog_releases "${changelog_text}")
+set(debian_changelog "")
+foreach(release IN LISTS changelog_releases)
+  string(REGEX MATCH "^\n## \\[([0-9.]+)\\] - ([0-9-]+)" heading "${release}")
+  if(NOT heading)
+    continue()  # ## [Unreleased]
+  endif()
+  set(version "${CMAKE_MATCH_1}")
+  if(debian_changelog STREQUAL "")
+    set(release_date "${QUARTERWAVE_RELEASE_RFC2822}")
+  else()
+    quarterwave_rfc2822_date(release_date "${CMAKE_MATCH_2}")
+  endif()
+  # Bullets and their continuation lines become Debian's "  * " and "    ".
+  string(REGEX MATCHALL "\n- [^\n]*(\n  [^\n]+)*" bullets "${release}")
+  set(entries "")
+  foreach(bullet IN LISTS bullets)
+    string(REGEX REPLACE "^\n- " "  * " bullet "${bullet}")
+    string(REPLACE "\n  " "\n    " bullet "${bullet}")
+    string(REPLACE "`" "" bullet "${bullet}")
+    string(APPEND entries "${bullet}\n")
+  endforeach()
+  if(NOT debian_changelog STREQUAL "")
+    string(APPEND debian_changelog "\n")
+  endif()
+  string(APPEND debian_changelog
+"quarterwave (${version}) unstable; urgency=medium
 
-  * First release: the calculator, its man page and this package.
-
- -- ${packager}  Tue, 22 Dec 2026 12:00:00 +0000
+${entries}
+ -- ${packager}  ${release_date}
 ")
+endforeach()
+string(REPLACE "${semicolon}" ";" debian_changelog "${debian_changelog}")
+file(WRITE "${debian_docs}/changelog" "${debian_changelog}")
 
 # gzip -9n: best compression and no name or time stamp, as Debian wants.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_custom_command(
   OUTPUT "${debian_docs}/quarterwave.1.gz" "${debian_docs}/changelog.gz"
-  COMMAND "${GZIP_PROGRAM}" -9n -c "${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1"
+  COMMAND "${GZIP_PROGRAM}" -9n -c "${man_page}"
           > "${debian_docs}/quarterwave.1.gz"
   COMMAND "${GZIP_PROGRAM}" -9n -c "${debian_docs}/changelog" > "${debian_docs}/changelog.gz"
-  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/man/quarterwave.1" "${debian_docs}/changelog"
+  DEPENDS "${man_page}" "${debian_docs}/changelog"
   VERBATIM)
 add_custom_target(quarterwave_debian_docs ALL
   DEPENDS "${debian_docs}/quarterwave.1.gz" "${debian_docs}/changelog.gz")
@@ -105,4 +141,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
