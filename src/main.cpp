@@ -21,6 +21,11 @@ bool stdout_is_terminal()
 
 }  // namespace
 
+// The release inside the program, for `strings` or what(1) to find; the
+// program itself takes no options to print it.
+extern const char quarterwave_version[];
+const char quarterwave_version[] = "@(#)quarterwave " QUARTERWAVE_VERSION;
+
 // Takes no options: arguments are accepted and ignored.
 int main()
 {
