@@ -9,23 +9,8 @@ echo "--- installing mingw-w64 (win32 threads) and wine"
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-install-recommends g++-mingw-w64-x86-64-win32 wine wine64
 
-# A private, headless wine: no display, no prompts for Mono or Gecko, and none
-# of wine's own notes on stderr.
-WINEPREFIX="$(mktemp -d /tmp/quarterwave-wine.XXXXXX)"
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-
-# Making the prefix writes notes to stderr; do it now, not in the first test.
-echo "--- preparing the wine prefix $WINEPREFIX"
-wine wineboot --init </dev/null >/dev/null 2>&1
-wineserver -w
+source tools/wine-prefix.sh
+trap wine_prefix_remove EXIT
 
 build=build-windows
 echo "--- cross-building into $build"

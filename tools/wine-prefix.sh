@@ -1,0 +1,18 @@
+# Sourced: a private, headless wine prefix for running quarterwave.exe, made
+# now so that making it (which writes notes to stderr) is not part of the
+# first test. No display, no prompts for Mono or Gecko, none of wine's own
+# notes on stderr. Call wine_prefix_remove when done (a trap, say).
+WINEPREFIX="$(mktemp -d /tmp/quarterwave-wine.XXXXXX)"
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+wine_prefix_remove() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+
+echo "--- preparing the wine prefix $WINEPREFIX"
+wine wineboot --init </dev/null >/dev/null 2>&1
+wineserver -w
