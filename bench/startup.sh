@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up cost of quarterwave next to the least such a run can cost.
 #
-#   bench/startup.sh [build-folder]
+#   bench/startup.sh [--static] [build-folder]
 #
 # Counts the instructions from exec to exit of a typical run (reply 14.2,
 # report to /dev/null) with callgrind, for quarterwave and for bench/floor.c, a
@@ -11,7 +11,9 @@
 # so the ratio can guard: exit status 1 when it is above 1.5.
 #
 # Without a build folder, quarterwave is built in build-startup as a user
-# would build it. Needs valgrind, GNU time (/usr/bin/time), cc and cmake.
+# would build it. --static measures the static program of the release
+# (QUARTERWAVE_STATIC, built in build-startup-static without a folder) against
+# the same dynamic floor. Needs valgrind, GNU time (/usr/bin/time), cc and cmake.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -30,9 +32,18 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-build="${1:-$root/build-startup}"
+static=OFF
+if [ "${1:-}" = "--static" ]; then
+  static=ON
+  shift
+fi
+if [ "$static" = ON ]; then
+  build="${1:-$root/build-startup-static}"
+else
+  build="${1:-$root/build-startup}"
+fi
 if [ $# -eq 0 ]; then
-  cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF -DQUARTERWAVE_STATIC="$static" >/dev/null
   cmake --build "$build" --target quarterwave --parallel 4 >/dev/null
 fi
 program="$build/quarterwave"
@@ -57,11 +68,21 @@ for subject in "$program" "$floor"; do
     echo "startup: $subject does not write the report for 14.2" >&2
     exit 2
   fi
-  if ! readelf -d "$subject" | grep -q 'NEEDED.*\[libc\.so'; then
-    echo "startup: $subject is not linked against the shared C library" >&2
-    exit 2
-  fi
 done
+# The floor always loads the shared C library; quarterwave does too, unless it
+# is the static program, which must load nothing.
+if ! readelf -d "$floor" | grep -q 'NEEDED.*\[libc\.so'; then
+  echo "startup: $floor is not linked against the shared C library" >&2
+  exit 2
+fi
+if [ "$static" = ON ] && readelf -lW "$program" | grep -q INTERP; then
+  echo "startup: $program is not static" >&2
+  exit 2
+fi
+if [ "$static" = OFF ] && ! readelf -d "$program" | grep -q 'NEEDED.*\[libc\.so'; then
+  echo "startup: $program is not linked against the shared C library" >&2
+  exit 2
+fi
 
 # A fixed, small environment: the loader reads every variable at start-up.
 instructions() {

@@ -155,7 +155,7 @@ linux() {
     echo "release: $program is not static" >&2
     exit 1
   fi
-  echo "    $(file -b "$program" | cut -d, -f1-2,5)"
+  echo "    $(file -b "$program" | grep -oE "static-pie linked|statically linked")"
   mkdir "$work/stage/$folder"
   install -m 755 "$program" "$work/stage/$folder/quarterwave"
   install -m 644 "$work/build-$name/quarterwave.1" "$src/README.md" "$src/LICENSE" \

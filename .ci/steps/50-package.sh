@@ -10,6 +10,8 @@ echo "--- installing the packaging tools"
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-install-recommends cmake make g++ dpkg-dev file groff-base gzip lintian
 
+# Packaged modes must not follow the umask (lintian: non-standard-dir-perm).
+umask 022
 build=build-package
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
