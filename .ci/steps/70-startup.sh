@@ -10,3 +10,6 @@ apt-get install -y --no-install-recommends valgrind time gcc libc6-dev binutils
 
 echo "--- building quarterwave into build-startup and measuring its start-up"
 bash bench/startup.sh
+
+echo "--- the release's static program, against the same floor"
+bash bench/startup.sh --static
