@@ -40,7 +40,14 @@ fi
 # Nothing of the caller's environment may reach the artifacts.
 umask 022
 export TZ=UTC LC_ALL=C
-unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS CMAKE_GENERATOR CMAKE_BUILD_TYPE
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS CMAKE_GENERATOR CMAKE_BUILD_TYPE \
+  CMAKE_TOOLCHAIN_FILE GZIP TAR_OPTIONS ZIPOPT
+# dpkg-buildflags takes additions and options from DEB_* variables.
+for variable in $(compgen -e); do
+  case "$variable" in
+    DEB_*) unset "$variable" ;;
+  esac
+done
 SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 
