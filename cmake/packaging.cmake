@@ -142,4 +142,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# A cross build (a toolchain file from cmake/) packages for its target: the
+# architecture is Debian's name for the compiler's triple, and dpkg-shlibdeps
+# reads the target's libraries in the cross root, whose shlibs files name
+# the target's own packages.
+if(CMAKE_CROSSCOMPILING)
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(NOT QUARTERWAVE_CROSS_TRIPLE OR NOT DPKG_ARCHITECTURE)
+    message(STATUS "cpack -G DEB: not for this cross build (needs dpkg-dev and a Linux toolchain file from cmake/)")
+    return()
+  endif()
+  execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${QUARTERWAVE_CROSS_TRIPLE}" -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "/usr/${QUARTERWAVE_CROSS_TRIPLE}/lib")
+endif()
 include(CPack)

@@ -24,6 +24,15 @@ namespace {
 const char *const prompt = "Please enter frequency in MHZ. ->  ";
 const int timeout_ms = 20000;
 
+// The program's command line: through the emulator, if any, when cross built.
+const char *const command[] = {QUARTERWAVE_EMULATOR QUARTERWAVE_PROGRAM, nullptr};
+
+[[noreturn]] void exec_program()
+{
+    execv(command[0], const_cast<char *const *>(command));
+    _exit(127);
+}
+
 std::string golden(const std::string &name)
 {
     std::ifstream file(std::string(QUARTERWAVE_TRANSCRIPTS) + "/" + name, std::ios::binary);
@@ -102,8 +111,7 @@ run start(bool close_stdout = false)
         if (close_stdout) {
             close(1);
         }
-        execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
-        _exit(127);
+        exec_program();
     }
     close(in[0]);
     close(out[1]);
@@ -165,8 +173,7 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
         dup2(slave, 2);
         close(slave);
         close(master);
-        execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
-        _exit(127);
+        exec_program();
     }
     std::string got;
     const bool prompted = read_until(master, prompt, got);
@@ -239,24 +246,26 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
     ASSERT_EQ(status, 0);
     ASSERT_EQ(typical, golden("typical-14.2.out"));
 
-    // A hundred million digits: 10^100000000 scaled back to 10 MHz.
+    // A hundred million digits (2^25 under emulation): 10^huge scaled back to
+    // 10 MHz.
+    const long long huge = QUARTERWAVE_LONG_REPLY;
     long digits_kib = 0;
-    const std::string ten =
-        run_with_long_reply("1", 100000000, '0', "e-99999999\n", status, digits_kib);
+    const std::string ten = run_with_long_reply(
+        "1", huge, '0', "e-" + std::to_string(huge - 1) + "\n", status, digits_kib);
     EXPECT_EQ(status, 0);
     EXPECT_NE(ten.find("Design frequency in MHZ. ->  10.0\n"), std::string::npos);
     EXPECT_NE(ten.find("Height of Vertical in feet ->  23.4\n"), std::string::npos);
     EXPECT_NE(ten.find("Length of Radials in feet  ->  11.7\n"), std::string::npos);
     EXPECT_NE(ten.find("vertical pole. 23.40 ft. high..\n"), std::string::npos);
 
-    // A hundred megabytes of empty lines before the number.
+    // As many empty lines before the number.
     long blank_kib = 0;
-    const std::string blank = run_with_long_reply("", 100000000, '\n', "14.2\n", status, blank_kib);
+    const std::string blank = run_with_long_reply("", huge, '\n', "14.2\n", status, blank_kib);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(blank, golden("typical-14.2.out"));
 
-    std::cout << "peak resident KiB: typical " << baseline_kib << ", 10^8 digits " << digits_kib
-              << ", 10^8 empty lines " << blank_kib << "\n";
+    std::cout << "peak resident KiB: typical " << baseline_kib << ", " << huge << " digits "
+              << digits_kib << ", " << huge << " empty lines " << blank_kib << "\n";
     EXPECT_LE(digits_kib, baseline_kib + 1024);
     EXPECT_LE(blank_kib, baseline_kib + 1024);
 }

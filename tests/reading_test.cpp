@@ -132,11 +132,16 @@ std::uint32_t read_generated(const std::string &head, long long repeat, char fil
 
 TEST(ReadingLongRepliesTest, HundredMillionDigitsStillRoundCorrectly)
 {
-    const long long hundred_million = 100000000;
+    // 10^8 digits; under emulation 2^25, still past the 2^24 where a float
+    // count of digits would stop counting.
+    const long long hundred_million = QUARTERWAVE_LONG_REPLY;
     // 1 and 10^8 zeros, scaled back: exactly 10.
-    EXPECT_EQ(read_generated("1", hundred_million, '0', "e-99999999"), 0x41200000u);
+    EXPECT_EQ(read_generated("1", hundred_million, '0', "e-" + std::to_string(hundred_million - 1)),
+              0x41200000u);
     // 10^-(10^8 + 1) scaled up by as much: exactly 1.
-    EXPECT_EQ(read_generated("0.", hundred_million, '0', "1e100000001"), 0x3F800000u);
+    EXPECT_EQ(
+        read_generated("0.", hundred_million, '0', "1e" + std::to_string(hundred_million + 1)),
+        0x3F800000u);
     // The midpoint 1 + 2^-24 with a non-zero digit 10^8 places further on.
     EXPECT_EQ(read_generated("1.000000059604644775390625", hundred_million, '0', "1"), 0x3F800001u);
     EXPECT_EQ(read_generated("1.000000059604644775390625", hundred_million, '0', ""), 0x3F800000u);

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # A 32-bit build whose float arithmetic runs on the x87 unit, which holds
 # intermediate results in 80 bits: the recorded transcripts must still match
-# byte for byte, and the sweep must find no mismatch. Debian has no 32-bit
-# GoogleTest, so the unit tests do not run here.
+# byte for byte, the unit tests must pass and the sweep must find no
+# mismatch. Debian has no 32-bit GoogleTest, so the build makes its own from
+# Debian's sources in /usr/src/googletest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-echo "--- installing g++-multilib"
+# g++-12-multilib rather than g++-multilib: the latter conflicts with every
+# cross compiler (40-cross.sh installs them), for the one thing it adds, the
+# /usr/include/asm link to the kernel headers, given here by -idirafter.
+echo "--- installing g++-12-multilib"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends g++-multilib file binutils
+apt-get install -y --no-install-recommends g++-12-multilib googletest file binutils
 
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
-  -DQUARTERWAVE_UNIT_TESTS=OFF "-DCMAKE_CXX_FLAGS=-m32 -mfpmath=387"
+  -DQUARTERWAVE_GTEST_FROM_SOURCE=ON \
+  "-DCMAKE_CXX_FLAGS=-m32 -mfpmath=387 -idirafter /usr/include/x86_64-linux-gnu"
 cmake --build "$build" --parallel 4
 
 echo "--- the program is 32-bit code"
@@ -29,5 +34,5 @@ sse="$(grep -cE '%xmm|%ymm' "$build/core.asm" || true)"
 echo "x87 instructions: $x87, lines naming an SSE register: $sse"
 [ "$x87" -gt 0 ] && [ "$sse" -eq 0 ]
 
-echo "--- every test built: the transcripts, byte for byte, and the sweep"
-ctest --test-dir "$build" --output-on-failure --parallel 4
+echo "--- every test: the unit tests, the transcripts byte for byte, and the sweep"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4

@@ -1,0 +1,48 @@
+# What the Linux cross toolchain files share; each of them names its target
+# and includes this one:
+#
+#   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#
+# The compilers are Debian's g++-<triple>, whose C library and C++ runtime
+# live under /usr/<triple>. The target's programs run under qemu-user, so
+# plain ctest runs every test of a cross build. GoogleTest for the target is
+# built from Debian's sources at configure time (cmake/googletest.cmake).
+#
+# Set before including: cross_triple (aarch64-linux-gnu), cross_processor
+# (CMAKE_SYSTEM_PROCESSOR) and cross_qemu (the qemu-user program's name).
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR "${cross_processor}")
+# The packaging rules name the Debian architecture from it.
+set(QUARTERWAVE_CROSS_TRIPLE "${cross_triple}")
+
+find_program(CROSS_CXX NAMES ${cross_triple}-g++)
+find_program(CROSS_CC NAMES ${cross_triple}-gcc)
+if(NOT CROSS_CXX OR NOT CROSS_CC)
+  message(FATAL_ERROR "${cross_triple}-g++ was not found: install Debian's g++-${cross_triple}")
+endif()
+set(CMAKE_CXX_COMPILER "${CROSS_CXX}")
+set(CMAKE_C_COMPILER "${CROSS_CC}")
+
+set(cross_root "/usr/${cross_triple}")
+set(CMAKE_FIND_ROOT_PATH "${cross_root}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(CROSS_QEMU NAMES ${cross_qemu})
+if(NOT CROSS_QEMU)
+  message(FATAL_ERROR "${cross_qemu} was not found: install Debian's qemu-user")
+endif()
+# -L alone is not enough: the target's loader still reads the host's
+# /etc/ld.so.cache, and where that lists a library of the same kind (the
+# i386 C library of g++-multilib in /lib32) it loads the host's copy beside
+# the cross loader, and fork and pthread_create then hang. The library path
+# makes the loader look in the cross root first.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CROSS_QEMU};-L;${cross_root};-E;LD_LIBRARY_PATH=${cross_root}/lib")
+
+# Under emulation a fault can show as a hang rather than a crash: every test
+# gets a time limit, well above the slowest one's, so it fails instead.
+set(DART_TESTING_TIMEOUT 300 CACHE STRING "Time limit in seconds for each test")

@@ -1,0 +1,14 @@
+# Cross build for IBM Z (Debian s390x), big-endian,
+# with Debian's g++-s390x-linux-gnu; tests run under qemu-s390x:
+#
+#   cmake -S . -B build-s390x-linux-gnu -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
+#   cmake --build build-s390x-linux-gnu && ctest --test-dir build-s390x-linux-gnu
+#
+# What every Linux target shares is in cross-linux.cmake.
+
+set(cross_triple s390x-linux-gnu)
+set(cross_processor s390x)
+set(cross_qemu qemu-s390x)
+# The sweep's stride: about a minute of two cores under qemu.
+set(QUARTERWAVE_SWEEP_STRIDE 449 CACHE STRING "Stride of the sweep that ctest runs")
+include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")
