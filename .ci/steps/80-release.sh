@@ -47,7 +47,8 @@ for deb in "$work/a"/*.deb; do
 done
 
 echo "--- the source tarball and the README's test command"
-tarball="$(ls "$work/a"/quarterwave-*[0-9].tar.gz)"
+version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
+tarball="$work/a/quarterwave-$version.tar.gz"
 mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 tree="$(ls -d "$work/unpacked"/*)"
