@@ -1,8 +1,6 @@
 #include "dimensions.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -69,38 +67,25 @@ bool is_infinite(float value)
     return (bits & 0x7FFFFFFFu) == infinity_bits;
 }
 
-[[noreturn]] void floating_point_fault(const char *fault_name)
-{
-    (void)std::fflush(stdout);
-    (void)std::fprintf(stderr, "Floating point error: %s.\n", fault_name);
-    std::exit(1);
-}
-
 }  // namespace
 
-const char *compute_dimensions_or_fault(float frequency, dimensions &result)
+dimensions_or_fault compute_dimensions(float frequency)
 {
+    dimensions_or_fault result{fault::none, {}};
     if (frequency == 0.0f) {
-        return "Divide by 0";
+        result.raised = fault::divide_by_zero;
+        return result;
     }
     const float halfwave = halfwave_of(frequency);
     if (is_infinite(halfwave)) {
-        return "Overflow";
+        result.raised = fault::overflow;
+        return result;
     }
     // Halving a normal number is exact, so these two are the same in any
     // floating-point evaluation mode.
-    result.halfwave = halfwave;
-    result.quarterwave = static_cast<float>(static_cast<double>(halfwave) / 2.0);
-    result.radials = static_cast<float>(static_cast<double>(result.quarterwave) / 2.0);
-    return nullptr;
-}
-
-dimensions compute_dimensions(float frequency)
-{
-    dimensions result{};
-    const char *fault = compute_dimensions_or_fault(frequency, result);
-    if (fault != nullptr) {
-        floating_point_fault(fault);
-    }
+    result.lengths.halfwave = halfwave;
+    result.lengths.quarterwave = static_cast<float>(static_cast<double>(halfwave) / 2.0);
+    result.lengths.radials =
+        static_cast<float>(static_cast<double>(result.lengths.quarterwave) / 2.0);
     return result;
 }

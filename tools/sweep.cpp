@@ -207,26 +207,32 @@ int expect_bits(std::uint32_t pattern, const char *what, std::uint32_t got, std:
     return 1;
 }
 
+const char *fault_text(fault raised)
+{
+    if (raised == fault::divide_by_zero) {
+        return "divide by 0";
+    }
+    return raised == fault::overflow ? "overflow" : "none";
+}
+
 int check_arithmetic(std::uint32_t pattern, float frequency)
 {
     const std::uint32_t magnitude_bits = pattern & ~sign_bit;
-    const char *expected_fault = nullptr;
+    fault expected_fault = fault::none;
     if (magnitude_bits == 0) {
-        expected_fault = "Divide by 0";
+        expected_fault = fault::divide_by_zero;
     } else if (magnitude_bits != exponent_bits && quotient_overflows(frequency)) {
-        expected_fault = "Overflow";
+        expected_fault = fault::overflow;
     }
-    dimensions result{};
-    const char *fault = compute_dimensions_or_fault(frequency, result);
-    if (expected_fault != nullptr || fault != nullptr) {
-        if (expected_fault != nullptr && fault != nullptr &&
-            std::strcmp(fault, expected_fault) == 0) {
-            return 0;
-        }
-        report_mismatch(pattern, "fault", fault != nullptr ? fault : "none",
-                        expected_fault != nullptr ? expected_fault : "none");
+    const dimensions_or_fault computed = compute_dimensions(frequency);
+    if (computed.raised != expected_fault) {
+        report_mismatch(pattern, "fault", fault_text(computed.raised), fault_text(expected_fault));
         return 1;
     }
+    if (expected_fault != fault::none) {
+        return 0;
+    }
+    const dimensions &result = computed.lengths;
 
     const std::uint32_t halfwave = bits_of(result.halfwave);
     const std::uint32_t quarterwave = bits_of(result.quarterwave);
