@@ -1,9 +1,10 @@
 // The whole run in memory on arbitrary reply bytes: it must end in a full
 // report, a floating-point fault or the no-number path, never anything else.
 
+#include "decimal_to_float.h"
 #include "dialogue.h"
 #include "dimensions.h"
-#include "float_text.h"
+#include "double_to_fixed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ bool starts_with(const std::string &text, const std::string &prefix)
 
 std::string fixed(float value, int decimals)
 {
-    return format_fixed(static_cast<double>(value), decimals).text;
+    return double_to_fixed(static_cast<double>(value), decimals).text;
 }
 
 // How the run must end, worked out from the reply without the dialogue.

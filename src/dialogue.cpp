@@ -1,6 +1,7 @@
 #include "dialogue.h"
+#include "decimal_to_float.h"
 #include "dimensions.h"
-#include "float_text.h"
+#include "double_to_fixed.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,7 @@ void put(report &out, const char *text)
 
 void put_fixed(report &out, float value, int decimals)
 {
-    put(out, format_fixed(static_cast<double>(value), decimals).text);
+    put(out, double_to_fixed(static_cast<double>(value), decimals).text);
 }
 
 void flush(report &out)

@@ -1,21 +1,14 @@
 #include "dimensions.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-float float_from_bits(std::uint32_t bits)
-{
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 struct dimensions_case {
     float frequency;

@@ -1,9 +1,9 @@
-#include "float_text.h"
+#include "decimal_to_float.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -18,10 +18,7 @@ std::uint32_t bits_read(NextChar next_char)
     if (!scan_decimal(next_char, number)) {
         return no_number;
     }
-    const float value = decimal_to_float(number);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return bits_of(decimal_to_float(number));
 }
 
 std::uint32_t read_bits(const std::string &reply)

@@ -1,27 +1,18 @@
-#include "float_text.h"
+#include "double_to_fixed.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
 namespace {
 
-double double_from_bits(std::uint64_t bits)
+double widened(std::uint32_t bits)
 {
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double widened(std::uint32_t float_bits)
-{
-    float value = 0;
-    std::memcpy(&value, &float_bits, sizeof value);
-    return static_cast<double>(value);
+    return static_cast<double>(float_from_bits(bits));
 }
 
 struct fixed_case {
@@ -35,7 +26,7 @@ class WritingTest : public testing::TestWithParam<fixed_case> {};
 TEST_P(WritingTest, WritesFixedNotation)
 {
     const fixed_case &c = GetParam();
-    EXPECT_STREQ(format_fixed(c.value, c.decimals).text, c.text) << "value " << c.value;
+    EXPECT_STREQ(double_to_fixed(c.value, c.decimals).text, c.text) << "value " << c.value;
 }
 
 const double infinity = std::numeric_limits<double>::infinity();
@@ -81,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 {
     // 1.7976931348623157081...e308: 309 digits before the point.
-    EXPECT_EQ(std::string(format_fixed(DBL_MAX, 2).text),
+    EXPECT_EQ(std::string(double_to_fixed(DBL_MAX, 2).text),
               "179769313486231571" + std::string(291, '0') + ".00");
 }
 

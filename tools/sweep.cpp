@@ -26,28 +26,16 @@
 #include <thread>
 #include <vector>
 
+#include "decimal_to_float.h"
 #include "dimensions.h"
-#include "float_text.h"
+#include "double_to_fixed.h"
+#include "float_bits.h"
 
 namespace {
 
 const std::uint64_t pattern_count = std::uint64_t{1} << 32;
 const std::uint32_t sign_bit = 0x80000000u;
 const std::uint32_t exponent_bits = 0x7F800000u;
-
-float float_from_bits(std::uint32_t bits)
-{
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint32_t bits_of(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 std::mutex output_lock;
 std::atomic<bool> stop_requested{false};
@@ -368,12 +356,12 @@ int check_writing(std::uint32_t pattern, float value)
     expected_texts expected;
     work_out_expected(widened, expected);
     int mismatches = 0;
-    const fixed_text one_decimal = format_fixed(widened, 1);
+    const fixed_text one_decimal = double_to_fixed(widened, 1);
     if (std::strcmp(one_decimal.text, expected.one_decimal) != 0) {
         report_mismatch(pattern, "writing with 1 decimal", one_decimal.text, expected.one_decimal);
         ++mismatches;
     }
-    const fixed_text two_decimals = format_fixed(widened, 2);
+    const fixed_text two_decimals = double_to_fixed(widened, 2);
     if (std::strcmp(two_decimals.text, expected.two_decimals) != 0) {
         report_mismatch(pattern, "writing with 2 decimals", two_decimals.text,
                         expected.two_decimals);

@@ -1,0 +1,141 @@
+#include "double_to_fixed.h"
+#include "big_number.h"
+#include "float_bits.h"
+#include "rounding.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Writes the decimal digits of value, most significant first, with no
+// leading zeros (none at all for 0); returns how many.
+int decimal_digits(std::uint64_t value, char *digits)
+{
+    char reversed[20];
+    int count = 0;
+    for (; value != 0; value /= 10) {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+    }
+    for (int i = 0; i < count; ++i) {
+        digits[i] = reversed[count - 1 - i];
+    }
+    return count;
+}
+
+int decimal_digits(big a, char *digits)
+{
+    // Nine digits at a time, least significant first, from the end backwards.
+    char text[big_capacity * 10];
+    int start = static_cast<int>(sizeof text);
+    while (a.size != 0) {
+        std::uint32_t chunk = divide_by_billion(a);
+        for (int i = 0; i < 9; ++i) {
+            text[--start] = static_cast<char>('0' + chunk % 10);
+            chunk /= 10;
+        }
+    }
+    while (start < static_cast<int>(sizeof text) && text[start] == '0') {
+        ++start;
+    }
+    const int count = static_cast<int>(sizeof text) - start;
+    std::memcpy(digits, text + start, static_cast<std::size_t>(count));
+    return count;
+}
+
+// Rounds `count` digits to `kept` significant digits, ties to even, and
+// writes 0 for every digit after them; returns the new count, one more when
+// the rounding carries out of the first digit. The digits hold the exact
+// value, so this is a single rounding.
+int round_to_significant(char *digits, int count, int kept)
+{
+    if (count <= kept) {
+        return count;
+    }
+    const char first_dropped = digits[kept];
+    bool beyond_half = false;
+    for (int i = kept + 1; i < count; ++i) {
+        beyond_half = beyond_half || digits[i] != '0';
+    }
+    const bool odd = (digits[kept - 1] - '0') % 2 != 0;
+    const bool round_up = first_dropped > '5' || (first_dropped == '5' && (beyond_half || odd));
+    std::memset(digits + kept, '0', static_cast<std::size_t>(count - kept));
+    if (!round_up) {
+        return count;
+    }
+    int i = kept;
+    while (i > 0 && digits[i - 1] == '9') {
+        digits[--i] = '0';
+    }
+    if (i > 0) {
+        ++digits[i - 1];
+        return count;
+    }
+    std::memmove(digits + 1, digits, static_cast<std::size_t>(count));
+    digits[0] = '1';
+    return count + 1;
+}
+
+}  // namespace
+
+fixed_text double_to_fixed(double value, int decimals)
+{
+    assert(decimals == 1 || decimals == 2);
+    fixed_text result{};
+    char *out = result.text;
+    const std::uint64_t bits = bits_of(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> double_mantissa_width) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << double_mantissa_width) - 1);
+    if (biased == 0x7FF) {
+        out[0] = negative ? '-' : '+';
+        std::memcpy(out + 1, fraction != 0 ? "NAN" : "INF", 4);
+        return result;
+    }
+    // |value| = mantissa * 2^exponent exactly.
+    const std::uint64_t mantissa =
+        biased == 0 ? fraction : fraction | (std::uint64_t{1} << double_mantissa_width);
+    const int exponent = (biased == 0 ? 1 : biased) - double_exponent_bias - double_mantissa_width;
+    const std::uint32_t scale = decimals == 1 ? 10 : 100;
+
+    // The digits of |value| * 10^decimals rounded to an integer.
+    char digits[fixed_text_capacity];
+    int count = 0;
+    if (exponent >= 0) {
+        // An integer: exact, and the only values that reach 10^18.
+        if (bit_length(mantissa) + exponent <= 56) {
+            count = decimal_digits((mantissa << exponent) * scale, digits);
+        } else {
+            big scaled = make_big(mantissa);
+            shift_left(scaled, exponent);
+            multiply_add(scaled, scale, 0);
+            count = decimal_digits(scaled, digits);
+        }
+        count = round_to_significant(digits, count, 18);
+    } else {
+        // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
+        // a half, and the result, being under 2^52 * 100, has at most 18
+        // digits.
+        const int shift = -exponent;
+        const std::uint64_t scaled = mantissa * scale;
+        const std::uint64_t rounded = shift < 64 ? shift_right_rounded(scaled, shift, false) : 0;
+        count = decimal_digits(rounded, digits);
+    }
+    // At least one digit before the point.
+    while (count < decimals + 1) {
+        std::memmove(digits + 1, digits, static_cast<std::size_t>(count));
+        digits[0] = '0';
+        ++count;
+    }
+    const int whole = count - decimals;
+    int at = 0;
+    if (negative) {
+        out[at++] = '-';
+    }
+    std::memcpy(out + at, digits, static_cast<std::size_t>(whole));
+    at += whole;
+    out[at++] = '.';
+    std::memcpy(out + at, digits + whole, static_cast<std::size_t>(decimals));
+    return result;
+}
