@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "dimensions.h"
 #include "float_bits.h"
 
@@ -18,6 +19,11 @@ struct dimensions_case {
 };
 
 class DimensionsTest : public testing::TestWithParam<dimensions_case> {};
+
+std::string frequency_name(const testing::TestParamInfo<dimensions_case> &info)
+{
+    return value_name(info.param.frequency);
+}
 
 TEST_P(DimensionsTest, GivesSinglePrecisionLengths)
 {
@@ -43,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                         static_cast<double>(FLT_MAX) / 2, static_cast<double>(FLT_MAX) / 4},
         // 1e-30 is no fault: the half wave is about 4.68e32.
         dimensions_case{1e-30f, 467999982259234888802392302682112.0,
-                        233999991129617444401196151341056.0, 116999995564808722200598075670528.0}));
+                        233999991129617444401196151341056.0, 116999995564808722200598075670528.0}),
+    frequency_name);
 
 TEST(DimensionsLimitsTest, InfiniteFrequencyGivesZerosOfItsSign)
 {

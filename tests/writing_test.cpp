@@ -1,3 +1,4 @@
+#include "case_name.h"
 #include "double_to_fixed.h"
 #include "float_bits.h"
 
@@ -23,6 +24,11 @@ struct fixed_case {
 
 class WritingTest : public testing::TestWithParam<fixed_case> {};
 
+std::string value_and_decimals(const testing::TestParamInfo<fixed_case> &info)
+{
+    return value_name(info.param.value) + "_with_" + std::to_string(info.param.decimals);
+}
+
 TEST_P(WritingTest, WritesFixedNotation)
 {
     const fixed_case &c = GetParam();
@@ -40,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Ties far from the point, where the shifted value is near 2^52 * 10.
                     fixed_case{2251799813685247.25, 1, "2251799813685247.2"},
                     fixed_case{2251799813685247.75, 1, "2251799813685247.8"},
-                    fixed_case{4503599627370495.5, 1, "4503599627370495.5"}));
+                    fixed_case{4503599627370495.5, 1, "4503599627370495.5"}),
+    value_and_decimals);
 
 // Decimal literals that are not exact: the binary value decides, not the digits.
 INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,
@@ -50,14 +57,16 @@ INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,
                                          fixed_case{widened(0x41839510), 2, "16.45"},
                                          fixed_case{widened(0x4183D4A9), 2,
                                                     "16.48"},  // 14.2's height
-                                         fixed_case{widened(0x4183D4A9), 1, "16.5"}));
+                                         fixed_case{widened(0x4183D4A9), 1, "16.5"}),
+                         value_and_decimals);
 
 INSTANTIATE_TEST_SUITE_P(Signs, WritingTest,
                          testing::Values(fixed_case{-16.25, 1, "-16.2"},
                                          fixed_case{-0.0, 1, "-0.0"}, fixed_case{-0.01, 1, "-0.0"},
                                          fixed_case{0.0, 2, "0.00"},
                                          fixed_case{double_from_bits(1), 2, "0.00"},
-                                         fixed_case{-double_from_bits(1), 2, "-0.00"}));
+                                         fixed_case{-double_from_bits(1), 2, "-0.00"}),
+                         value_and_decimals);
 
 INSTANTIATE_TEST_SUITE_P(
     EighteenDigits, WritingTest,
@@ -67,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // 18446744073709551616: ... and here down.
                     fixed_case{18446744073709551616.0, 2, "18446744073709551600.00"},
                     fixed_case{widened(0x7F7FFFFF), 1,
-                               "340282346638528860000000000000000000000.0"}));
+                               "340282346638528860000000000000000000000.0"}),
+    value_and_decimals);
 
 TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 {
@@ -79,6 +89,7 @@ TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 INSTANTIATE_TEST_SUITE_P(
     NotFinite, WritingTest,
     testing::Values(fixed_case{infinity, 1, "+INF"}, fixed_case{-infinity, 2, "-INF"},
-                    fixed_case{std::numeric_limits<double>::quiet_NaN(), 1, "+NAN"}));
+                    fixed_case{std::numeric_limits<double>::quiet_NaN(), 1, "+NAN"}),
+    value_and_decimals);
 
 }  // namespace
