@@ -1,6 +1,5 @@
 #include "dimensions.h"
 #include "float_bits.h"
-#include "rounding.h"
 
 #include <cstdint>
 
@@ -31,13 +30,15 @@ float halfwave_of(float frequency)
         --exponent;
     }
     // Scale 468 so that the quotient q lies in [2^24, 2^25): 24 bits of
-    // result and one rounding bit, the remainder telling whether anything
-    // lies beyond it. 468 * 2^40 < 2^49, so all of this fits in 64 bits.
+    // result and one rounding bit. 468 * 2^40 < 2^49, so all of this fits in
+    // 64 bits. (At mantissa = 468 * 2^15 either scale gives the same float:
+    // q is a power of two, and 2^25 rounds to the next exponent's 2^24.)
     const int scale = mantissa <= (468u << 15) ? 39 : 40;
-    const std::uint64_t numerator = std::uint64_t{468} << scale;
-    const std::uint64_t q = numerator / mantissa;
-    const bool inexact = numerator % mantissa != 0;
-    const std::uint64_t significand = shift_right_rounded(q, 1, inexact);
+    const std::uint64_t q = (std::uint64_t{468} << scale) / mantissa;
+    // No quotient is a tie: an exact odd q of 25 bits would divide
+    // 468 * 2^scale, whose odd part is 117. So an odd q always lies above
+    // the midpoint, and rounding to nearest rounds it up.
+    const std::uint64_t significand = (q + 1) >> 1;
     // Always a normal number: 468 over the largest float is still about
     // 1.4e-36.
     return float_from_parts(sign, 1 - scale - exponent, significand);

@@ -44,22 +44,21 @@ int decimal_digits(big a, char *digits)
     return count;
 }
 
-// Rounds `count` digits to `kept` significant digits, ties to even, and
+// Rounds the `count` digits of an integer to 18 significant digits and
 // writes 0 for every digit after them; returns the new count, one more when
 // the rounding carries out of the first digit. The digits hold the exact
-// value, so this is a single rounding.
-int round_to_significant(char *digits, int count, int kept)
+// value, so this is a single rounding, and no tie arises: dropped digits of
+// exactly 5 and zeros would make the integer an odd multiple of
+// 5 * 10^(count - 19), divisible by 2 only count - 19 times, while a double
+// of 19 or more digits (times 10 or 100) is a multiple of a higher power of
+// two. So a first dropped digit of 5 always means more than half.
+int round_to_eighteen_digits(char *digits, int count)
 {
+    const int kept = 18;
     if (count <= kept) {
         return count;
     }
-    const char first_dropped = digits[kept];
-    bool beyond_half = false;
-    for (int i = kept + 1; i < count; ++i) {
-        beyond_half = beyond_half || digits[i] != '0';
-    }
-    const bool odd = (digits[kept - 1] - '0') % 2 != 0;
-    const bool round_up = first_dropped > '5' || (first_dropped == '5' && (beyond_half || odd));
+    const bool round_up = digits[kept] >= '5';
     std::memset(digits + kept, '0', static_cast<std::size_t>(count - kept));
     if (!round_up) {
         return count;
@@ -112,7 +111,7 @@ fixed_text double_to_fixed(double value, int decimals)
             multiply_add(scaled, scale, 0);
             count = decimal_digits(scaled, digits);
         }
-        count = round_to_significant(digits, count, 18);
+        count = round_to_eighteen_digits(digits, count);
     } else {
         // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
         // a half, and the result, being under 2^52 * 100, has at most 18

@@ -4,6 +4,7 @@
 // The IEEE 754 encodings the program works on, named once. A float is a sign
 // bit, 8 exponent bits and 23 mantissa bits; a double 1, 11 and 52.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -34,17 +35,15 @@ inline float float_from_bits(std::uint32_t bits)
 // 2^24 and an exponent of at least -149, the weight of the smallest
 // subnormal's bit. Its encoding is ((exponent + 149) << 23) + significand,
 // subnormals included, and a carry out of the significand moves into the
-// exponent field by itself; past the largest float it is an infinity.
+// exponent field by itself; from the infinity pattern on it is an infinity.
 inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t significand)
 {
     const int lowest_exponent = 1 - float_exponent_bias - float_mantissa_width;
     const std::uint64_t magnitude =
         (static_cast<std::uint64_t>(exponent - lowest_exponent) << float_mantissa_width) +
         significand;
-    if (magnitude >= float_infinity_bits) {
-        return float_from_bits(sign | float_infinity_bits);
-    }
-    return float_from_bits(sign | static_cast<std::uint32_t>(magnitude));
+    return float_from_bits(
+        sign | static_cast<std::uint32_t>(std::min<std::uint64_t>(magnitude, float_infinity_bits)));
 }
 
 inline std::uint64_t bits_of(double value)
