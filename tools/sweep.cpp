@@ -267,7 +267,7 @@ int main(int argc, char **argv)
 {
     const std::uint64_t pattern_count = std::uint64_t{1} << 32;
     std::uint64_t stride = 1;
-    std::uint64_t threads = std::thread::hardware_concurrency();
+    std::size_t threads = std::thread::hardware_concurrency();
     for (int i = 1; i < argc; i += 2) {
         const bool is_stride = std::strcmp(argv[i], "--stride") == 0;
         const bool is_threads = std::strcmp(argv[i], "--threads") == 0;
@@ -278,7 +278,11 @@ int main(int argc, char **argv)
                                        "N from 1 (threads: to 1024)\n");
             return 2;
         }
-        (is_stride ? stride : threads) = value;
+        if (is_stride) {
+            stride = value;
+        } else {
+            threads = static_cast<std::size_t>(value);
+        }
     }
     if (threads == 0) {
         threads = 1;
@@ -288,7 +292,7 @@ int main(int argc, char **argv)
     const std::uint64_t index_count = (pattern_count + stride - 1) / stride;
     std::vector<std::uint64_t> checked(threads);
     std::vector<std::thread> workers;
-    for (std::uint64_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < threads; ++t) {
         workers.emplace_back([t, threads, stride, index_count, &checked] {
             std::uint64_t count = 0;
             for (std::uint64_t index = t; index < index_count && !mismatch_found;
@@ -303,7 +307,7 @@ int main(int argc, char **argv)
         });
     }
     std::uint64_t total = 0;
-    for (std::uint64_t t = 0; t < threads; ++t) {
+    for (std::size_t t = 0; t < threads; ++t) {
         workers[t].join();
         total += checked[t];
     }
@@ -313,8 +317,8 @@ int main(int argc, char **argv)
             (void)check_pattern(pattern);
         }
     }
-    (void)std::printf("stride %" PRIu64 ", %" PRIu64 " threads: %" PRIu64 " patterns checked, %s\n",
-                      stride, threads, total,
+    (void)std::printf("stride %" PRIu64 ", %zu threads: %" PRIu64 " patterns checked, %s\n", stride,
+                      threads, total,
                       mismatch_found ? "stopped at the first mismatch" : "no mismatch");
     return mismatch_found ? 1 : 0;
 }
