@@ -99,7 +99,7 @@ fixed_text double_to_fixed(double value, int decimals)
     const std::uint32_t scale = decimals == 1 ? 10 : 100;
 
     // The digits of |value| * 10^decimals rounded to an integer.
-    char digits[fixed_text_capacity];
+    char digits[fixed_text_capacity] = {};
     int count = 0;
     if (exponent >= 0) {
         // An integer: exact, and the only values that reach 10^18.

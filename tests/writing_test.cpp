@@ -86,6 +86,13 @@ TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
               "179769313486231571" + std::string(291, '0') + ".00");
 }
 
+TEST(WritingLimitsTest, EighteenNinesCarryIntoANewLeadingDigit)
+{
+    // 1e153 is held as 9999999999999999997334...: its first eighteen digits
+    // are nines, and the nineteenth rounds them up to a 1 and 153 zeros.
+    EXPECT_EQ(std::string(double_to_fixed(1e153, 1).text), "1" + std::string(153, '0') + ".0");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     NotFinite, WritingTest,
     testing::Values(fixed_case{infinity, 1, "+INF"}, fixed_case{-infinity, 2, "-INF"},
