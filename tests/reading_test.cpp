@@ -137,6 +137,16 @@ std::uint32_t read_generated(const std::string &head, long long repeat, char fil
     return bits_read(next);
 }
 
+TEST(ReadingLongRepliesTest, IntegerDigitsPastThoseKeptStillDecideATie)
+{
+    // The midpoint 1 + 2^-24 written as an integer of 225 digits and scaled
+    // back: exactly the tie, which goes to even, and with one more digit, a
+    // 1, just past it.
+    const std::string midpoint = "1000000059604644775390625";
+    EXPECT_EQ(read_generated(midpoint, 200, '0', "e-224"), 0x3F800000u);
+    EXPECT_EQ(read_generated(midpoint, 200, '0', "1e-225"), 0x3F800001u);
+}
+
 TEST(ReadingLongRepliesTest, HundredMillionDigitsStillRoundCorrectly)
 {
     const long long hundred_million = 100000000;
