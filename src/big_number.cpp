@@ -1,5 +1,6 @@
 #include "big_number.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -119,7 +120,7 @@ int bit_length(std::uint64_t value)
 
 int bit_length(const big &a)
 {
-    return a.size == 0 ? 0 : 32 * (a.size - 1) + bit_length(a.limb[a.size - 1]);
+    return 32 * (a.size - 1) + bit_length(a.limb[a.size - 1]);
 }
 
 // A constant divisor lets the compiler multiply by its reciprocal instead of
@@ -146,7 +147,7 @@ std::uint64_t divide(big &numerator, const big &denominator)
     // the denominator's bits up makes the estimate no larger than the true
     // quotient, and short of it by less than 2^27 / 2^31 + 1, so at most two
     // corrections follow.
-    const int shift = bit_length(denominator) > 32 ? bit_length(denominator) - 32 : 0;
+    const int shift = std::max(bit_length(denominator) - 32, 0);
     const std::uint64_t top = bits_from(numerator, shift);
     const std::uint64_t divisor = bits_from(denominator, shift);
     assert(divisor != 0);

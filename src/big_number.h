@@ -26,7 +26,7 @@ void multiply_power_of_ten(big &a, long long exponent);
 void shift_left(big &a, int bits);
 
 int bit_length(std::uint64_t value);
-int bit_length(const big &a);
+int bit_length(const big &a);  // a is not zero
 
 // a /= 10^9, returning the remainder.
 std::uint32_t divide_by_billion(big &a);

@@ -3,6 +3,7 @@
 #include "float_bits.h"
 #include "rounding.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 
@@ -15,9 +16,7 @@ void add_integer_digit(decimal_number &number, int digit)
         number.digits[number.digit_count++] = static_cast<unsigned char>(digit);
     } else {
         number.dropped_nonzero = number.dropped_nonzero || digit != 0;
-        if (number.exponent < decimal_exponent_limit) {
-            ++number.exponent;
-        }
+        ++number.exponent;
     }
 }
 
@@ -27,9 +26,7 @@ void add_fraction_digit(decimal_number &number, int digit)
         if (number.digit_count != 0 || digit != 0) {
             number.digits[number.digit_count++] = static_cast<unsigned char>(digit);
         }
-        if (number.exponent > -decimal_exponent_limit) {
-            --number.exponent;
-        }
+        --number.exponent;
     } else {
         number.dropped_nonzero = number.dropped_nonzero || digit != 0;
     }
@@ -92,10 +89,7 @@ float decimal_to_float(const decimal_number &number)
 
     // Keep 24 bits, or fewer where the weight of the last bit would fall
     // below 2^-149, the weight of the smallest subnormal.
-    int last = low + bit_length(quotient) - 24;
-    if (last < -149) {
-        last = -149;
-    }
+    const int last = std::max(low + bit_length(quotient) - 24, -149);
     const int dropped = last - low;
     assert(dropped >= 2 && dropped < 64);
     const std::uint64_t significand = shift_right_rounded(quotient, dropped, inexact);

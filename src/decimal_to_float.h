@@ -1,6 +1,8 @@
 #ifndef QUARTERWAVE_DECIMAL_TO_FLOAT_H
 #define QUARTERWAVE_DECIMAL_TO_FLOAT_H
 
+#include <algorithm>
+
 // Reading a reply's decimal number and converting it to the nearest float,
 // exactly and the same on every platform: nothing here goes through the C
 // runtime's number handling.
@@ -13,9 +15,11 @@
 // prefix, never on which side of a boundary: one sticky digit stands for them.
 const int decimal_digits_kept = 200;
 
-// Past this the exponent saturates: far beyond any float's range, and small
-// enough that adding a count of digits to it cannot overflow.
-const long long decimal_exponent_limit = 1000000000000000000LL;
+// A written exponent saturates here: far beyond any float's range, and small
+// enough that neither reading one more of its digits nor adding the count of
+// digits read can overflow. That count is kept exactly, as no input is long
+// enough to overflow it.
+const long long decimal_exponent_limit = 100000000000000000LL;
 
 // A decimal number as read, in bounded space however long its text:
 // (-1)^negative * digits * 10^exponent, plus "something non-zero below the
@@ -86,9 +90,7 @@ bool scan_decimal(NextChar next_char, decimal_number &number)
         }
         long long exponent = 0;
         while (is_decimal_digit(c)) {
-            if (exponent < decimal_exponent_limit / 10) {
-                exponent = exponent * 10 + (c - '0');
-            }
+            exponent = std::min(exponent * 10 + (c - '0'), decimal_exponent_limit);
             c = next_char();
         }
         add_exponent(number, negative, exponent);

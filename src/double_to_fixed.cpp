@@ -103,14 +103,10 @@ fixed_text double_to_fixed(double value, int decimals)
     int count = 0;
     if (exponent >= 0) {
         // An integer: exact, and the only values that reach 10^18.
-        if (bit_length(mantissa) + exponent <= 56) {
-            count = decimal_digits((mantissa << exponent) * scale, digits);
-        } else {
-            big scaled = make_big(mantissa);
-            shift_left(scaled, exponent);
-            multiply_add(scaled, scale, 0);
-            count = decimal_digits(scaled, digits);
-        }
+        big scaled = make_big(mantissa);
+        shift_left(scaled, exponent);
+        multiply_add(scaled, scale, 0);
+        count = decimal_digits(scaled, digits);
         count = round_to_eighteen_digits(digits, count);
     } else {
         // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
