@@ -76,6 +76,25 @@ int round_to_eighteen_digits(char *digits, int count)
     return count + 1;
 }
 
+// The digits of mantissa * 2^exponent * scale, an integer: exact, and the
+// only values that reach 10^18.
+int integer_digits(std::uint64_t mantissa, int exponent, std::uint32_t scale, char *digits)
+{
+    big scaled = make_big(mantissa);
+    shift_left(scaled, exponent);
+    multiply_add(scaled, scale, 0);
+    return round_to_eighteen_digits(digits, decimal_digits(scaled, digits));
+}
+
+// The digits of mantissa * scale / 2^shift rounded to an integer.
+// mantissa * scale < 2^60, so a shift of 61 or more leaves less than a half,
+// and the result, being under 2^52 * 100, has at most 18 digits.
+int fraction_digits(std::uint64_t mantissa, int shift, std::uint32_t scale, char *digits)
+{
+    const std::uint64_t scaled = mantissa * scale;
+    return decimal_digits(shift < 64 ? shift_right_rounded(scaled, shift, false) : 0, digits);
+}
+
 }  // namespace
 
 fixed_text double_to_fixed(double value, int decimals)
@@ -100,23 +119,8 @@ fixed_text double_to_fixed(double value, int decimals)
 
     // The digits of |value| * 10^decimals rounded to an integer.
     char digits[fixed_text_capacity] = {};
-    int count = 0;
-    if (exponent >= 0) {
-        // An integer: exact, and the only values that reach 10^18.
-        big scaled = make_big(mantissa);
-        shift_left(scaled, exponent);
-        multiply_add(scaled, scale, 0);
-        count = decimal_digits(scaled, digits);
-        count = round_to_eighteen_digits(digits, count);
-    } else {
-        // mantissa * scale < 2^60, so a shift of 61 or more leaves less than
-        // a half, and the result, being under 2^52 * 100, has at most 18
-        // digits.
-        const int shift = -exponent;
-        const std::uint64_t scaled = mantissa * scale;
-        const std::uint64_t rounded = shift < 64 ? shift_right_rounded(scaled, shift, false) : 0;
-        count = decimal_digits(rounded, digits);
-    }
+    int count = exponent >= 0 ? integer_digits(mantissa, exponent, scale, digits)
+                              : fraction_digits(mantissa, -exponent, scale, digits);
     // At least one digit before the point.
     while (count < decimals + 1) {
         std::memmove(digits + 1, digits, static_cast<std::size_t>(count));

@@ -17,16 +17,17 @@ const int float_exponent_bias = 127;
 const int double_mantissa_width = 52;
 const int double_exponent_bias = 1023;
 
+// The memcpy writes every byte of the result, so it starts uninitialised.
 inline std::uint32_t bits_of(float value)
 {
-    std::uint32_t bits = 0;
+    std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
 inline float float_from_bits(std::uint32_t bits)
 {
-    float value = 0;
+    float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
@@ -48,14 +49,14 @@ inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t si
 
 inline std::uint64_t bits_of(double value)
 {
-    std::uint64_t bits = 0;
+    std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
 inline double double_from_bits(std::uint64_t bits)
 {
-    double value = 0;
+    double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
