@@ -2,13 +2,13 @@
 // against the grammar of " %f" written out again here, the matched token
 // converted by strtof, and the two readings compared bit for bit.
 
-#include "float_text.h"
+#include "decimal_to_float.h"
+#include "float_bits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -67,13 +67,6 @@ bool match_number(const std::uint8_t *data, std::size_t size, std::string &token
     }
     token.assign(reinterpret_cast<const char *>(data) + start, end - start);
     return true;
-}
-
-std::uint32_t bits_of(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 [[noreturn]] void disagree(const char *what, std::uint32_t reader, std::uint32_t reference)

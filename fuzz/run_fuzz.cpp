@@ -1,9 +1,10 @@
 // The whole run in memory on arbitrary reply bytes: it must end in a full
-// report or in the no-number path, never anything else.
+// report, a floating-point fault or the no-number path, never anything else.
 
+#include "decimal_to_float.h"
 #include "dialogue.h"
 #include "dimensions.h"
-#include "float_text.h"
+#include "double_to_fixed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,33 +36,46 @@ bool starts_with(const std::string &text, const std::string &prefix)
 
 std::string fixed(float value, int decimals)
 {
-    return format_fixed(static_cast<double>(value), decimals).text;
+    return double_to_fixed(static_cast<double>(value), decimals).text;
 }
 
-// Everything the report shows, worked out from the reply without the
-// dialogue; false when the run would stop on a fault.
-bool expected_values(const std::uint8_t *data, std::size_t size, bool &found, std::string &results,
-                     std::string &pole)
+// How the run must end, worked out from the reply without the dialogue.
+struct expected_run {
+    bool found = false;
+    const char *fault_message = nullptr;  // set when the division faults
+    std::string results;
+    std::string pole;
+};
+
+expected_run expected_for(const std::uint8_t *data, std::size_t size)
 {
+    expected_run expected;
     std::size_t at = 0;
     decimal_number number;
-    found = scan_decimal([&]() -> int { return at < size ? data[at++] : -1; }, number);
-    if (!found) {
-        return true;
+    expected.found = scan_decimal([&]() -> int { return at < size ? data[at++] : -1; }, number);
+    if (!expected.found) {
+        return expected;
     }
     const float frequency = decimal_to_float(number);
-    dimensions antenna{};
-    if (compute_dimensions_or_fault(frequency, antenna) != nullptr) {
-        return false;
+    const dimensions_or_fault computed = compute_dimensions(frequency);
+    if (computed.raised == fault::divide_by_zero) {
+        expected.fault_message = "Floating point error: Divide by 0.\n";
+        return expected;
     }
-    results = "Design frequency in MHZ. ->  " + fixed(frequency, 1) +
-              "\nHeight of Vertical in feet ->  " + fixed(antenna.quarterwave, 1) +
-              "\n\nVerticals must have radials, they form the other half\n"
-              "of the antenna. They can be on the ground or buried..\n"
-              "Length of Radials in feet  ->  " +
-              fixed(antenna.radials, 1) + "\n";
-    pole = "        \t : <- vertical pole. " + fixed(antenna.quarterwave, 2) + " ft. high..\n";
-    return true;
+    if (computed.raised == fault::overflow) {
+        expected.fault_message = "Floating point error: Overflow.\n";
+        return expected;
+    }
+    const dimensions &antenna = computed.lengths;
+    expected.results = "Design frequency in MHZ. ->  " + fixed(frequency, 1) +
+                       "\nHeight of Vertical in feet ->  " + fixed(antenna.quarterwave, 1) +
+                       "\n\nVerticals must have radials, they form the other half\n"
+                       "of the antenna. They can be on the ground or buried..\n"
+                       "Length of Radials in feet  ->  " +
+                       fixed(antenna.radials, 1) + "\n";
+    expected.pole =
+        "        \t : <- vertical pole. " + fixed(antenna.quarterwave, 2) + " ft. high..\n";
+    return expected;
 }
 
 // The contents of a memory stream, which is then closed.
@@ -77,14 +91,7 @@ std::string take(std::FILE *file, char *&buffer, std::size_t &length)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    bool found = false;
-    std::string results;
-    std::string pole;
-    // A fault ends the process, which would end the fuzzer; the transcript
-    // tests cover those replies.
-    if (!expected_values(data, size, found, results, pole)) {
-        return -1;
-    }
+    const expected_run expected = expected_for(data, size);
 
     std::string reply(reinterpret_cast<const char *>(data), size);
     std::FILE *in = fmemopen(&reply[0], size, "r");
@@ -106,7 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string out_text = take(out, out_buffer, out_length);
     const std::string err_text = take(err, err_buffer, err_length);
 
-    if (!found) {
+    if (expected.fault_message != nullptr) {
+        if (status != 1 || out_text != introduction || err_text != expected.fault_message) {
+            fail("a fault, but not the fault stop", status, out_text, err_text);
+        }
+        return 0;
+    }
+    if (!expected.found) {
         if (status != 2 || out_text != introduction) {
             fail("no number, but not the no-number path", status, out_text, err_text);
         }
@@ -124,11 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (status != 0 || !err_text.empty()) {
         fail("a number, but not a clean report", status, out_text, err_text);
     }
-    const std::string head = introduction + results;
+    const std::string head = introduction + expected.results;
     if (!starts_with(out_text, head)) {
         fail("the results block is not the one the reply gives", status, out_text, err_text);
     }
-    if (out_text.find(pole, head.size()) == std::string::npos) {
+    if (out_text.find(expected.pole, head.size()) == std::string::npos) {
         fail("the pole label is not the one the reply gives", status, out_text, err_text);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "dialogue.h"
+#include "decimal_to_float.h"
 #include "dimensions.h"
-#include "float_text.h"
+#include "double_to_fixed.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,7 @@ void put(report &out, const char *text)
 
 void put_fixed(report &out, float value, int decimals)
 {
-    put(out, format_fixed(static_cast<double>(value), decimals).text);
+    put(out, double_to_fixed(static_cast<double>(value), decimals).text);
 }
 
 void flush(report &out)
@@ -43,25 +44,38 @@ void flush(report &out)
     }
 }
 
-bool read_frequency(std::FILE *in, float &frequency)
+enum class reading { number, no_number, failed };
+
+// A failure to read is told apart from a reply that ran out: in both cases
+// the reader sees the end of input, but only the first sets the error flag.
+reading read_frequency(std::FILE *in, float &frequency, int &error)
 {
     decimal_number number;
-    if (!scan_decimal([in] { return std::getc(in); }, number)) {
-        return false;
+    const bool found = scan_decimal([in] { return std::getc(in); }, number);
+    if (std::ferror(in) != 0) {
+        error = errno;
+        return reading::failed;
+    }
+    if (!found) {
+        return reading::no_number;
     }
     frequency = decimal_to_float(number);
-    return true;
+    return reading::number;
 }
 
-// Flushes the report and gives the exit status: 3 with a message when the
-// report could not be written, otherwise `status`.
-int finish(report &out, std::FILE *err, int status)
+// Flushes the report and gives the exit status with its one line on `err`:
+// 3 when the report could not be written, otherwise `status` and `message`
+// (none when nullptr).
+int finish(report &out, std::FILE *err, int status, const char *message)
 {
     flush(out);
     if (out.failed) {
         (void)std::fprintf(err, "quarterwave: the report could not be written: %s\n",
                            std::strerror(out.error));
         return 3;
+    }
+    if (message != nullptr) {
+        (void)std::fputs(message, err);
     }
     return status;
 }
@@ -72,61 +86,68 @@ int run_dialogue(std::FILE *in, std::FILE *out_file, std::FILE *err)
 {
     report out{out_file, false, 0};
 
-    put(out, "          -= QUARTER WAVE VERTICAL =-\n\n");
-    put(out, "This is a program that will return the Wavelength\n");
-    put(out, "for a given frequency.  It will also give you the\n");
-    put(out, "length in feet of a Quarter Wave Vertical for that frequency.\n");
-    put(out, "The only information required is the freq in MHZ..\n\n\n");
-    put(out, "Please enter frequency in MHZ. ->  ");
+    put(out, "          -= QUARTER WAVE VERTICAL =-\n\n"
+             "This is a program that will return the Wavelength\n"
+             "for a given frequency.  It will also give you the\n"
+             "length in feet of a Quarter Wave Vertical for that frequency.\n"
+             "The only information required is the freq in MHZ..\n\n\n"
+             "Please enter frequency in MHZ. ->  ");
     flush(out);
 
     float frequency = 0;
-    const bool have_frequency = read_frequency(in, frequency);
+    int read_error = 0;
+    const reading reply = read_frequency(in, frequency, read_error);
     put(out, "\n\n");
-    if (!have_frequency) {
-        const int status = finish(out, err, 2);
-        if (status == 2) {
-            (void)std::fputs("quarterwave: no frequency was read; "
-                             "type a number of MHz, such as 14.2\n",
-                             err);
-        }
-        return status;
+    if (reply == reading::failed) {
+        char message[160];
+        (void)std::snprintf(message, sizeof message,
+                            "quarterwave: the reply could not be read: %s\n",
+                            std::strerror(read_error));
+        return finish(out, err, 2, message);
+    }
+    if (reply == reading::no_number) {
+        return finish(out, err, 2,
+                      "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n");
     }
 
-    const dimensions antenna = compute_dimensions(frequency);
+    const dimensions_or_fault computed = compute_dimensions(frequency);
+    if (computed.raised == fault::divide_by_zero) {
+        return finish(out, err, 1, "Floating point error: Divide by 0.\n");
+    }
+    if (computed.raised == fault::overflow) {
+        return finish(out, err, 1, "Floating point error: Overflow.\n");
+    }
+    const dimensions &antenna = computed.lengths;
 
     put(out, "Design frequency in MHZ. ->  ");
     put_fixed(out, frequency, 1);
-    put(out, "\n");
-    put(out, "Height of Vertical in feet ->  ");
+    put(out, "\nHeight of Vertical in feet ->  ");
     put_fixed(out, antenna.quarterwave, 1);
-    put(out, "\n");
-    put(out, "\nVerticals must have radials, they form the other half\n");
-    put(out, "of the antenna. They can be on the ground or buried..\n");
-    put(out, "Length of Radials in feet  ->  ");
+    put(out, "\n"
+             "\nVerticals must have radials, they form the other half\n"
+             "of the antenna. They can be on the ground or buried..\n"
+             "Length of Radials in feet  ->  ");
     put_fixed(out, antenna.radials, 1);
-    put(out, "\n");
-
-    put(out, "\n        \t :\n");
-    put(out, "        \t :\n");
-    put(out, "        \t :\n");
-    put(out, "        \t : <- vertical pole. ");
+    put(out, "\n"
+             "\n        \t :\n"
+             "        \t :\n"
+             "        \t :\n"
+             "        \t : <- vertical pole. ");
     put_fixed(out, antenna.quarterwave, 2);
-    put(out, " ft. high..\n");
-    put(out, "        \t :\n");
-    put(out, "        \t :\n");
-    put(out, "        \t :\n");
-    put(out, "        \t U <- base must be insulated from ground.\n");
-    put(out, " ------:-------\t      CENTER WIRE of COAX attaches here.\n");
-    put(out, "       : <- ground rod\n");
-    put(out, "       :    attach Radials and SHIELD of Coax here\n\n");
+    put(out, " ft. high..\n"
+             "        \t :\n"
+             "        \t :\n"
+             "        \t :\n"
+             "        \t U <- base must be insulated from ground.\n"
+             " ------:-------\t      CENTER WIRE of COAX attaches here.\n"
+             "       : <- ground rod\n"
+             "       :    attach Radials and SHIELD of Coax here\n\n"
+             "4 radials is the min., use as many as possible, ground\n"
+             "rod should be at least 6 ft. long, and should be with in\n"
+             "1 ft. of the vertical pole.. Great for DX...\n"
+             "\n"
+             "Written in standard C++.\n"
+             "by the quarterwave authors\n");
 
-    put(out, "4 radials is the min., use as many as possible, ground\n");
-    put(out, "rod should be at least 6 ft. long, and should be with in\n");
-    put(out, "1 ft. of the vertical pole.. Great for DX...\n");
-    put(out, "\n");
-    put(out, "Written in standard C++.\n");
-    put(out, "by the quarterwave authors\n");
-
-    return finish(out, err, 0);
+    return finish(out, err, 0, nullptr);
 }

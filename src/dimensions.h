@@ -8,13 +8,17 @@ struct dimensions {
     float radials;      // length of each radial: quarterwave / 2
 };
 
-// Fills `result` and returns nullptr, or returns the name of the fault the
-// division raises: "Divide by 0" or "Overflow". Never stops the process.
-const char *compute_dimensions_or_fault(float frequency, dimensions &result);
+// What the division can raise: a zero frequency, or one so small that the
+// half wave passes the largest float.
+enum class fault { none, divide_by_zero, overflow };
 
-// The dimensions for `frequency`; on a fault, the floating-point fault stop:
-// stdout is flushed, "Floating point error: <name>.\n" goes to stderr and the
-// process exits with status 1.
-dimensions compute_dimensions(float frequency);
+struct dimensions_or_fault {
+    fault raised;
+    dimensions lengths;  // all zero unless `raised` is fault::none
+};
+
+// The dimensions for `frequency`, or the fault that stops them. Never ends
+// the process: what a fault does to the run is the caller's to decide.
+dimensions_or_fault compute_dimensions(float frequency);
 
 #endif

@@ -13,10 +13,11 @@ namespace {
 bool stdout_is_terminal()
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
+    const int terminal = _isatty(_fileno(stdout));
 #else
-    return isatty(fileno(stdout)) != 0;
+    const int terminal = isatty(fileno(stdout));
 #endif
+    return terminal != 0;
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ int main()
     // On a terminal every text shows the moment it is written; into a pipe or
     // a file the report is buffered and written at the end.
     if (stdout_is_terminal()) {
-        (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::setbuf(stdout, nullptr);
     }
     return run_dialogue(stdin, stdout, stderr);
 }

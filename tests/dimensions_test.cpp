@@ -1,21 +1,15 @@
+#include "case_name.h"
 #include "dimensions.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-float float_from_bits(std::uint32_t bits)
-{
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 struct dimensions_case {
     float frequency;
@@ -26,11 +20,17 @@ struct dimensions_case {
 
 class DimensionsTest : public testing::TestWithParam<dimensions_case> {};
 
+std::string frequency_name(const testing::TestParamInfo<dimensions_case> &info)
+{
+    return value_name(info.param.frequency);
+}
+
 TEST_P(DimensionsTest, GivesSinglePrecisionLengths)
 {
     const dimensions_case &c = GetParam();
-    dimensions result{};
-    ASSERT_EQ(compute_dimensions_or_fault(c.frequency, result), nullptr);
+    const dimensions_or_fault computed = compute_dimensions(c.frequency);
+    ASSERT_EQ(computed.raised, fault::none);
+    const dimensions &result = computed.lengths;
     // Each expected value is the exact value of a float, so == is right.
     EXPECT_EQ(static_cast<double>(result.halfwave), c.halfwave);
     EXPECT_EQ(static_cast<double>(result.quarterwave), c.quarterwave);
@@ -49,14 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
                         static_cast<double>(FLT_MAX) / 2, static_cast<double>(FLT_MAX) / 4},
         // 1e-30 is no fault: the half wave is about 4.68e32.
         dimensions_case{1e-30f, 467999982259234888802392302682112.0,
-                        233999991129617444401196151341056.0, 116999995564808722200598075670528.0}));
+                        233999991129617444401196151341056.0, 116999995564808722200598075670528.0}),
+    frequency_name);
 
 TEST(DimensionsLimitsTest, InfiniteFrequencyGivesZerosOfItsSign)
 {
     const float infinity = std::numeric_limits<float>::infinity();
     for (const float frequency : {infinity, -infinity}) {
-        dimensions result{};
-        ASSERT_EQ(compute_dimensions_or_fault(frequency, result), nullptr);
+        const dimensions_or_fault computed = compute_dimensions(frequency);
+        ASSERT_EQ(computed.raised, fault::none);
+        const dimensions &result = computed.lengths;
         for (const float length : {result.halfwave, result.quarterwave, result.radials}) {
             EXPECT_EQ(length, 0.0f);
             EXPECT_EQ(std::signbit(length), std::signbit(frequency));
@@ -71,38 +73,23 @@ TEST(DimensionsLimitsTest, FaultsExactlyWhereTheDivisionFaults)
 {
     struct fault_case {
         float frequency;
-        const char *fault;
+        fault raised;
     };
     const fault_case cases[] = {
-        {0.0f, "Divide by 0"},
-        {-0.0f, "Divide by 0"},
-        {1e-37f, "Overflow"},
-        {-1e-37f, "Overflow"},
-        {float_from_bits(0x00000001), "Overflow"},  // smallest subnormal
-        {std::numeric_limits<float>::min(), "Overflow"},
-        {float_from_bits(0x03EA0000), "Overflow"},
-        {float_from_bits(0x03EA0001), nullptr},
-        {-float_from_bits(0x03EA0001), nullptr},
-        {-float_from_bits(0x03EA0000), "Overflow"},
+        {0.0f, fault::divide_by_zero},
+        {-0.0f, fault::divide_by_zero},
+        {1e-37f, fault::overflow},
+        {-1e-37f, fault::overflow},
+        {float_from_bits(0x00000001), fault::overflow},  // smallest subnormal
+        {std::numeric_limits<float>::min(), fault::overflow},
+        {float_from_bits(0x03EA0000), fault::overflow},
+        {float_from_bits(0x03EA0001), fault::none},
+        {-float_from_bits(0x03EA0001), fault::none},
+        {-float_from_bits(0x03EA0000), fault::overflow},
     };
     for (const fault_case &c : cases) {
-        dimensions result{};
-        const char *fault = compute_dimensions_or_fault(c.frequency, result);
-        if (c.fault == nullptr) {
-            EXPECT_EQ(fault, nullptr) << c.frequency;
-        } else {
-            ASSERT_NE(fault, nullptr) << c.frequency;
-            EXPECT_STREQ(fault, c.fault) << c.frequency;
-        }
+        EXPECT_EQ(compute_dimensions(c.frequency).raised, c.raised) << c.frequency;
     }
-}
-
-TEST(DimensionsDeathTest, FaultStopWritesItsMessageAndExitsWithOne)
-{
-    EXPECT_EXIT(compute_dimensions(0.0f), testing::ExitedWithCode(1),
-                "^Floating point error: Divide by 0\\.\n$");
-    EXPECT_EXIT(compute_dimensions(1e-37f), testing::ExitedWithCode(1),
-                "^Floating point error: Overflow\\.\n$");
 }
 
 }  // namespace

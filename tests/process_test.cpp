@@ -212,6 +212,51 @@ TEST(ProcessTest, ClosedStdoutIsReportedAsAFailure)
     EXPECT_EQ(errors, "quarterwave: the report could not be written: Bad file descriptor\n");
 }
 
+// A reply that cannot be read is not an empty one: the system's reason is
+// named, and stdout is what an empty reply gives.
+TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
+{
+    struct unreadable_case {
+        const char *stdin_path;  // nullptr: stdin closed
+        const char *reason;
+    };
+    const unreadable_case cases[] = {
+        {QUARTERWAVE_TRANSCRIPTS, "Is a directory"},
+        {nullptr, "Bad file descriptor"},
+    };
+    for (const unreadable_case &c : cases) {
+        int out[2];
+        int err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(0);
+            if (c.stdin_path != nullptr && open(c.stdin_path, O_RDONLY) != 0) {
+                _exit(126);
+            }
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            for (const int fd : {out[0], out[1], err[0], err[1]}) {
+                close(fd);
+            }
+            execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        const run r{pid, -1, out[0], err[0]};
+        const std::string output = read_rest(r.out);
+        const std::string errors = read_rest(r.err);
+        const char *stdin_kind = c.stdin_path != nullptr ? "a directory" : "closed";
+        EXPECT_EQ(finish(r), 2) << "stdin " << stdin_kind;
+        EXPECT_EQ(output, golden("empty-input.out")) << "stdin " << stdin_kind;
+        EXPECT_EQ(errors,
+                  std::string("quarterwave: the reply could not be read: ") + c.reason + "\n")
+            << "stdin " << stdin_kind;
+    }
+}
+
 // Feeds `head`, then `count` copies of `filler`, then `tail`, from a thread,
 // so that the program reads while the reply is still being produced. Nothing
 // here may grow with `count`: a child's peak resident size starts from this

@@ -1,9 +1,10 @@
-#include "float_text.h"
+#include "case_name.h"
+#include "decimal_to_float.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -18,10 +19,7 @@ std::uint32_t bits_read(NextChar next_char)
     if (!scan_decimal(next_char, number)) {
         return no_number;
     }
-    const float value = decimal_to_float(number);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return bits_of(decimal_to_float(number));
 }
 
 std::uint32_t read_bits(const std::string &reply)
@@ -37,6 +35,11 @@ struct reading_case {
 };
 
 class ReadingTest : public testing::TestWithParam<reading_case> {};
+
+std::string reply_name(const testing::TestParamInfo<reading_case> &info)
+{
+    return case_name(info.param.reply);
+}
 
 TEST_P(ReadingTest, ReadsTheNearestFloat)
 {
@@ -56,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                     reading_case{"1e", 0x3F800000}, reading_case{"1e+x", 0x3F800000},
                     reading_case{"1.2.3", 0x3F99999A}, reading_case{"7,2", 0x40E00000},
                     // Decimal notation only: hexadecimal reads its leading 0.
-                    reading_case{"0x10", 0x00000000}, reading_case{"-0x1p3", 0x80000000}));
+                    reading_case{"0x10", 0x00000000}, reading_case{"-0x1p3", 0x80000000}),
+    reply_name);
 
 INSTANTIATE_TEST_SUITE_P(
     NoNumber, ReadingTest,
@@ -65,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     reading_case{".e5", no_number}, reading_case{"e5", no_number},
                     reading_case{"inf", no_number}, reading_case{"-Infinity", no_number},
                     reading_case{"NAN", no_number}, reading_case{"MHz 14.2", no_number},
-                    reading_case{"\x1b[2J14.2", no_number}, reading_case{"+ 1", no_number}));
+                    reading_case{"\x1b[2J14.2", no_number}, reading_case{"+ 1", no_number}),
+    reply_name);
 
 // Midpoints between neighbouring floats, written out exactly, round to the
 // even neighbour; a digit past them, however far, decides the other way.
@@ -77,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // through double would give 1.0.
                     reading_case{"1.00000005960464477539062500000000001", 0x3F800001},
                     reading_case{"1.000000178813934326171875", 0x3F800002},  // 1 + 3 * 2^-24
-                    reading_case{"1.000000178813934326171874999999999", 0x3F800001}));
+                    reading_case{"1.000000178813934326171874999999999", 0x3F800001}),
+    reply_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Range, ReadingTest,
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                     reading_case{"2."
                                  "10194769648722560638559437493487419692039291281477365763560242583"
                                  "4686624028790902229957282543182373046875e-45",
-                                 0x00000002}));
+                                 0x00000002}),
+    reply_name);
 
 // Replies far longer than any buffer, produced on the fly.
 std::uint32_t read_generated(const std::string &head, long long repeat, char filler,
@@ -128,6 +135,16 @@ std::uint32_t read_generated(const std::string &head, long long repeat, char fil
         return static_cast<unsigned char>(tail[static_cast<std::size_t>(i - head_size - repeat)]);
     };
     return bits_read(next);
+}
+
+TEST(ReadingLongRepliesTest, IntegerDigitsPastThoseKeptStillDecideATie)
+{
+    // The midpoint 1 + 2^-24 written as an integer of 225 digits and scaled
+    // back: exactly the tie, which goes to even, and with one more digit, a
+    // 1, just past it.
+    const std::string midpoint = "1000000059604644775390625";
+    EXPECT_EQ(read_generated(midpoint, 200, '0', "e-224"), 0x3F800000u);
+    EXPECT_EQ(read_generated(midpoint, 200, '0', "1e-225"), 0x3F800001u);
 }
 
 TEST(ReadingLongRepliesTest, HundredMillionDigitsStillRoundCorrectly)

@@ -10,6 +10,8 @@
 # LINE_END=CRLF expects every line end as CR LF, as a Windows text stream
 # writes it: the recorded results are translated first, and only then compared.
 
+cmake_minimum_required(VERSION 3.16)
+
 if(NOT PROGRAM)
   message(FATAL_ERROR "run_transcripts: give -DPROGRAM=<path to quarterwave>")
 endif()
@@ -33,6 +35,38 @@ else()
   endforeach()
 endif()
 
+# A line as the failure message shows it: tabs and CRs made visible.
+function(visible_line text out_var)
+  string(REPLACE "\t" "\\t" text "${text}")
+  string(REPLACE "\r" "\\r" text "${text}")
+  set(${out_var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Splits the first line (without its line end) off `rest_var`; `line_var` says
+# "(end of output)" when nothing is left, and a last line with no line end says
+# so.
+function(take_line rest_var line_var)
+  set(rest "${${rest_var}}")
+  string(LENGTH "${rest}" length)
+  if(length EQUAL 0)
+    set(${line_var} "(end of output)" PARENT_SCOPE)
+    return()
+  endif()
+  string(FIND "${rest}" "\n" end)
+  if(end EQUAL -1)
+    visible_line("${rest}" line)
+    set(${line_var} "${line} (no line end)" PARENT_SCOPE)
+    set(${rest_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${rest}" 0 ${end} line)
+  visible_line("${line}" line)
+  math(EXPR after "${end} + 1")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  set(${line_var} "${line}" PARENT_SCOPE)
+  set(${rest_var} "${rest}" PARENT_SCOPE)
+endfunction()
+
 function(expect_same stream name expected_file actual_file)
   file(READ "${expected_file}" expected)
   if(LINE_END STREQUAL "CRLF")
@@ -42,11 +76,29 @@ function(expect_same stream name expected_file actual_file)
   file(WRITE "${translated}" "${expected}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${translated}" "${actual_file}"
                   RESULT_VARIABLE differs)
-  if(differs)
-    file(READ "${actual_file}" actual HEX)
-    file(READ "${translated}" wanted HEX)
-    message(SEND_ERROR "${name}: ${stream} differs\n  expected (hex): ${wanted}\n  actual (hex):   ${actual}")
+  if(NOT differs)
+    return()
   endif()
+  file(READ "${actual_file}" actual)
+  set(number 1)
+  while(TRUE)
+    take_line(expected wanted_line)
+    take_line(actual got_line)
+    if(NOT wanted_line STREQUAL got_line)
+      break()
+    endif()
+    if(wanted_line STREQUAL "(end of output)")
+      # Same text line by line: the difference is in bytes CMake cannot hold.
+      set(wanted_line "(the same text; compare the files byte for byte)")
+      set(got_line "${wanted_line}")
+      break()
+    endif()
+    math(EXPR number "${number} + 1")
+  endwhile()
+  message(SEND_ERROR "${name}: ${stream} differs at line ${number}\n"
+                     "  expected: ${wanted_line}\n"
+                     "  actual:   ${got_line}\n"
+                     "  full outputs: ${translated} (expected) and ${actual_file} (actual)")
 endfunction()
 
 set(failures 0)

@@ -1,27 +1,19 @@
-#include "float_text.h"
+#include "case_name.h"
+#include "double_to_fixed.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
 namespace {
 
-double double_from_bits(std::uint64_t bits)
+double widened(std::uint32_t bits)
 {
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double widened(std::uint32_t float_bits)
-{
-    float value = 0;
-    std::memcpy(&value, &float_bits, sizeof value);
-    return static_cast<double>(value);
+    return static_cast<double>(float_from_bits(bits));
 }
 
 struct fixed_case {
@@ -32,10 +24,15 @@ struct fixed_case {
 
 class WritingTest : public testing::TestWithParam<fixed_case> {};
 
+std::string value_and_decimals(const testing::TestParamInfo<fixed_case> &info)
+{
+    return value_name(info.param.value) + "_with_" + std::to_string(info.param.decimals);
+}
+
 TEST_P(WritingTest, WritesFixedNotation)
 {
     const fixed_case &c = GetParam();
-    EXPECT_STREQ(format_fixed(c.value, c.decimals).text, c.text) << "value " << c.value;
+    EXPECT_STREQ(double_to_fixed(c.value, c.decimals).text, c.text) << "value " << c.value;
 }
 
 const double infinity = std::numeric_limits<double>::infinity();
@@ -49,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Ties far from the point, where the shifted value is near 2^52 * 10.
                     fixed_case{2251799813685247.25, 1, "2251799813685247.2"},
                     fixed_case{2251799813685247.75, 1, "2251799813685247.8"},
-                    fixed_case{4503599627370495.5, 1, "4503599627370495.5"}));
+                    fixed_case{4503599627370495.5, 1, "4503599627370495.5"}),
+    value_and_decimals);
 
 // Decimal literals that are not exact: the binary value decides, not the digits.
 INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,
@@ -59,14 +57,16 @@ INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,
                                          fixed_case{widened(0x41839510), 2, "16.45"},
                                          fixed_case{widened(0x4183D4A9), 2,
                                                     "16.48"},  // 14.2's height
-                                         fixed_case{widened(0x4183D4A9), 1, "16.5"}));
+                                         fixed_case{widened(0x4183D4A9), 1, "16.5"}),
+                         value_and_decimals);
 
 INSTANTIATE_TEST_SUITE_P(Signs, WritingTest,
                          testing::Values(fixed_case{-16.25, 1, "-16.2"},
                                          fixed_case{-0.0, 1, "-0.0"}, fixed_case{-0.01, 1, "-0.0"},
                                          fixed_case{0.0, 2, "0.00"},
                                          fixed_case{double_from_bits(1), 2, "0.00"},
-                                         fixed_case{-double_from_bits(1), 2, "-0.00"}));
+                                         fixed_case{-double_from_bits(1), 2, "-0.00"}),
+                         value_and_decimals);
 
 INSTANTIATE_TEST_SUITE_P(
     EighteenDigits, WritingTest,
@@ -76,18 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
                     // 18446744073709551616: ... and here down.
                     fixed_case{18446744073709551616.0, 2, "18446744073709551600.00"},
                     fixed_case{widened(0x7F7FFFFF), 1,
-                               "340282346638528860000000000000000000000.0"}));
+                               "340282346638528860000000000000000000000.0"}),
+    value_and_decimals);
 
 TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
 {
     // 1.7976931348623157081...e308: 309 digits before the point.
-    EXPECT_EQ(std::string(format_fixed(DBL_MAX, 2).text),
+    EXPECT_EQ(std::string(double_to_fixed(DBL_MAX, 2).text),
               "179769313486231571" + std::string(291, '0') + ".00");
+}
+
+TEST(WritingLimitsTest, EighteenNinesCarryIntoANewLeadingDigit)
+{
+    // 1e153 is held as 9999999999999999997334...: its first eighteen digits
+    // are nines, and the nineteenth rounds them up to a 1 and 153 zeros.
+    EXPECT_EQ(std::string(double_to_fixed(1e153, 1).text), "1" + std::string(153, '0') + ".0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NotFinite, WritingTest,
     testing::Values(fixed_case{infinity, 1, "+INF"}, fixed_case{-infinity, 2, "-INF"},
-                    fixed_case{std::numeric_limits<double>::quiet_NaN(), 1, "+NAN"}));
+                    fixed_case{std::numeric_limits<double>::quiet_NaN(), 1, "+NAN"}),
+    value_and_decimals);
 
 }  // namespace

@@ -1,8 +1,11 @@
-#ifndef QUARTERWAVE_FLOAT_TEXT_H
-#define QUARTERWAVE_FLOAT_TEXT_H
+#ifndef QUARTERWAVE_DECIMAL_TO_FLOAT_H
+#define QUARTERWAVE_DECIMAL_TO_FLOAT_H
 
-// Decimal text to and from binary floating point, exactly and the same on
-// every platform: nothing here goes through the C runtime's number handling.
+#include <algorithm>
+
+// Reading a reply's decimal number and converting it to the nearest float,
+// exactly and the same on every platform: nothing here goes through the C
+// runtime's number handling.
 
 // Significant digits a decimal_number keeps. Every rounding boundary of single
 // precision (a midpoint between two floats) below 10^39 is a multiple of
@@ -12,9 +15,11 @@
 // prefix, never on which side of a boundary: one sticky digit stands for them.
 const int decimal_digits_kept = 200;
 
-// Past this the exponent saturates: far beyond any float's range, and small
-// enough that adding a count of digits to it cannot overflow.
-const long long decimal_exponent_limit = 1000000000000000000LL;
+// A written exponent saturates here: far beyond any float's range, and small
+// enough that neither reading one more of its digits nor adding the count of
+// digits read can overflow. That count is kept exactly, as no input is long
+// enough to overflow it.
+const long long decimal_exponent_limit = 100000000000000000LL;
 
 // A decimal number as read, in bounded space however long its text:
 // (-1)^negative * digits * 10^exponent, plus "something non-zero below the
@@ -41,9 +46,8 @@ inline bool is_decimal_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-// Reads the number a reply begins with, the way the format " %f" does:
-// blanks, then an optional sign, digits with at most one decimal point (at
-// least one digit in all), then an optional exponent ("e" or "E", an optional
+// Reads the number a reply begins with: blanks, then an optional sign, digits with at most one
+// decimal point (at least one digit in all), then an optional exponent ("e" or "E", an optional
 // sign, digits). Decimal notation only: no hexadecimal, no words such as inf
 // or nan. `next_char` returns the next byte as an unsigned char, or a negative
 // value at the end of input; it is called once past the end of the number.
@@ -86,9 +90,7 @@ bool scan_decimal(NextChar next_char, decimal_number &number)
         }
         long long exponent = 0;
         while (is_decimal_digit(c)) {
-            if (exponent < decimal_exponent_limit / 10) {
-                exponent = exponent * 10 + (c - '0');
-            }
+            exponent = std::min(exponent * 10 + (c - '0'), decimal_exponent_limit);
             c = next_char();
         }
         add_exponent(number, negative, exponent);
@@ -100,22 +102,5 @@ bool scan_decimal(NextChar next_char, decimal_number &number)
 // of its sign beyond the range, a zero of its sign below half the smallest
 // subnormal.
 float decimal_to_float(const decimal_number &number);
-
-// Room for any double in fixed notation: a sign, 309 digits before the point,
-// the point, two decimals and the NUL.
-const int fixed_text_capacity = 320;
-
-struct fixed_text {
-    char text[fixed_text_capacity];
-};
-
-// `value` in fixed notation with `decimals` (1 or 2) digits after the point,
-// as "%.1f" and "%.2f" write it on the console this program comes from:
-// rounded to nearest, ties to even, on the exact binary value; at most 18
-// significant digits formed, every digit after the eighteenth written as 0;
-// "-" on every negative value, negative zero included; "+INF" and "-INF" for
-// the infinities ("+NAN" or "-NAN" for a NaN). The text is NUL-terminated and
-// needs no heap.
-fixed_text format_fixed(double value, int decimals);
 
 #endif

@@ -1,0 +1,64 @@
+#ifndef QUARTERWAVE_FLOAT_BITS_H
+#define QUARTERWAVE_FLOAT_BITS_H
+
+// The IEEE 754 encodings the program works on, named once. A float is a sign
+// bit, 8 exponent bits and 23 mantissa bits; a double 1, 11 and 52.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+const std::uint32_t float_sign_bit = 0x80000000u;
+const std::uint32_t float_infinity_bits = 0x7F800000u;  // also the exponent field
+const std::uint32_t float_mantissa_mask = 0x007FFFFFu;
+const int float_mantissa_width = 23;
+const int float_exponent_bias = 127;
+
+const int double_mantissa_width = 52;
+const int double_exponent_bias = 1023;
+
+// The memcpy writes every byte of the result, so it starts uninitialised.
+inline std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline float float_from_bits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// sign * significand * 2^exponent rounded already: a significand of at most
+// 2^24 and an exponent of at least -149, the weight of the smallest
+// subnormal's bit. Its encoding is ((exponent + 149) << 23) + significand,
+// subnormals included, and a carry out of the significand moves into the
+// exponent field by itself; from the infinity pattern on it is an infinity.
+inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t significand)
+{
+    const int lowest_exponent = 1 - float_exponent_bias - float_mantissa_width;
+    const std::uint64_t magnitude =
+        (static_cast<std::uint64_t>(exponent - lowest_exponent) << float_mantissa_width) +
+        significand;
+    return float_from_bits(
+        sign | static_cast<std::uint32_t>(std::min<std::uint64_t>(magnitude, float_infinity_bits)));
+}
+
+inline std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline double double_from_bits(std::uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+#endif
