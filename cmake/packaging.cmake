@@ -15,7 +15,7 @@ configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
 install(TARGETS quarterwave RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT program)
 install(FILES "${man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plain_docs)
-install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT plain_docs)
+install(FILES LICENSE CHANGELOG.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT plain_docs)
 
 if(BUILD_TESTING)
   # Any troff warning fails it, and so does a page that names another version.

@@ -59,7 +59,8 @@ cmake -DPROGRAM="$program" -DWORK_DIR="$work/transcripts" -P tests/run_transcrip
 echo "--- cmake --install into a scratch prefix"
 cmake --install "$build" --prefix "$work/prefix"
 for installed in bin/quarterwave share/man/man1/quarterwave.1 \
-                 share/doc/quarterwave/README.md share/doc/quarterwave/LICENSE; do
+                 share/doc/quarterwave/README.md share/doc/quarterwave/LICENSE \
+                 share/doc/quarterwave/CHANGELOG.md; do
   if [ ! -f "$work/prefix/$installed" ]; then
     echo "cmake --install did not install $installed" >&2
     exit 1
