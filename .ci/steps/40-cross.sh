@@ -29,8 +29,7 @@ echo "--- installing the cross compilers, qemu-user, GoogleTest's sources and th
 export DEBIAN_FRONTEND=noninteractive
 # Another apt-get may hold the dpkg lock for a while: wait for it.
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
-  qemu-user binutils file \
-  dpkg-dev lintian "${compilers[@]}"
+  qemu-user binutils file dpkg-dev lintian "${compilers[@]}"
 
 work=build-cross
 rm -rf "$work"
