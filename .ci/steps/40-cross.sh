@@ -27,8 +27,9 @@ for target in "${targets[@]}"; do
 done
 echo "--- installing the cross compilers, qemu-user, GoogleTest's sources and the packaging tools"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends cmake make googletest qemu-user binutils file \
-  dpkg-dev lintian "${compilers[@]}"
+# Another apt-get may hold the dpkg lock for a while: wait for it.
+apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
+  qemu-user binutils file dpkg-dev lintian "${compilers[@]}"
 
 work=build-cross
 rm -rf "$work"
