@@ -240,8 +240,7 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
             for (const int fd : {out[0], out[1], err[0], err[1]}) {
                 close(fd);
             }
-            execl(QUARTERWAVE_PROGRAM, "quarterwave", static_cast<char *>(nullptr));
-            _exit(127);
+            exec_program();
         }
         close(out[1]);
         close(err[1]);
