@@ -21,17 +21,18 @@ std::uint64_t bits_from(const big &a, int shift)
     return result;
 }
 
-int compare(const big &a, const big &b)
+// a >= b.
+bool at_least(const big &a, const big &b)
 {
     if (a.size != b.size) {
-        return a.size < b.size ? -1 : 1;
+        return a.size > b.size;
     }
     for (int i = a.size - 1; i >= 0; --i) {
         if (a.limb[i] != b.limb[i]) {
-            return a.limb[i] < b.limb[i] ? -1 : 1;
+            return a.limb[i] > b.limb[i];
         }
     }
-    return 0;
+    return true;
 }
 
 // a -= b, where a >= b.
@@ -155,7 +156,7 @@ std::uint64_t divide(big &numerator, const big &denominator)
     big product = denominator;
     multiply_add(product, static_cast<std::uint32_t>(quotient), 0);
     subtract(numerator, product);
-    while (compare(numerator, denominator) >= 0) {
+    while (at_least(numerator, denominator)) {
         subtract(numerator, denominator);
         ++quotient;
     }

@@ -71,19 +71,13 @@ float decimal_to_float(const decimal_number &number)
         return float_from_bits(sign);
     }
     big denominator = make_big(1);
-    if (exponent >= 0) {
-        multiply_power_of_ten(numerator, exponent);
-    } else {
-        multiply_power_of_ten(denominator, -exponent);
-    }
+    multiply_power_of_ten(numerator, std::max(exponent, 0LL));
+    multiply_power_of_ten(denominator, std::max(-exponent, 0LL));
     // value = numerator / denominator lies in [2^(L-1), 2^(L+1)) for the L
     // below; dividing by 2^low leaves a quotient in [2^25, 2^27).
     const int low = bit_length(numerator) - bit_length(denominator) - 26;
-    if (low >= 0) {
-        shift_left(denominator, low);
-    } else {
-        shift_left(numerator, -low);
-    }
+    shift_left(denominator, std::max(low, 0));
+    shift_left(numerator, std::max(-low, 0));
     const std::uint64_t quotient = divide(numerator, denominator);
     const bool inexact = numerator.size != 0;
 

@@ -39,28 +39,37 @@ void put_fixed(report &out, float value, int decimals)
 
 void flush(report &out)
 {
-    if (std::fflush(out.file) != 0 || std::ferror(out.file) != 0) {
+    // A write that failed before this one was noted when it failed.
+    if (std::fflush(out.file) != 0) {
         note_failure(out);
     }
 }
 
 enum class reading { number, no_number, failed };
 
+struct reply {
+    reading outcome;
+    float frequency;  // when outcome is reading::number
+    int error;        // errno, when outcome is reading::failed
+};
+
 // A failure to read is told apart from a reply that ran out: in both cases
 // the reader sees the end of input, but only the first sets the error flag.
-reading read_frequency(std::FILE *in, float &frequency, int &error)
+reply read_frequency(std::FILE *in)
 {
+    reply result{};
     decimal_number number;
     const bool found = scan_decimal([in] { return std::getc(in); }, number);
     if (std::ferror(in) != 0) {
-        error = errno;
-        return reading::failed;
+        result.outcome = reading::failed;
+        result.error = errno;
+    } else if (found) {
+        result.outcome = reading::number;
+        result.frequency = decimal_to_float(number);
+    } else {
+        result.outcome = reading::no_number;
     }
-    if (!found) {
-        return reading::no_number;
-    }
-    frequency = decimal_to_float(number);
-    return reading::number;
+    return result;
 }
 
 // Flushes the report and gives the exit status with its one line on `err`:
@@ -94,22 +103,21 @@ int run_dialogue(std::FILE *in, std::FILE *out_file, std::FILE *err)
              "Please enter frequency in MHZ. ->  ");
     flush(out);
 
-    float frequency = 0;
-    int read_error = 0;
-    const reading reply = read_frequency(in, frequency, read_error);
+    const reply answer = read_frequency(in);
     put(out, "\n\n");
-    if (reply == reading::failed) {
+    if (answer.outcome == reading::failed) {
         char message[160];
         (void)std::snprintf(message, sizeof message,
                             "quarterwave: the reply could not be read: %s\n",
-                            std::strerror(read_error));
+                            std::strerror(answer.error));
         return finish(out, err, 2, message);
     }
-    if (reply == reading::no_number) {
+    if (answer.outcome == reading::no_number) {
         return finish(out, err, 2,
                       "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n");
     }
 
+    const float frequency = answer.frequency;
     const dimensions_or_fault computed = compute_dimensions(frequency);
     if (computed.raised == fault::divide_by_zero) {
         return finish(out, err, 1, "Floating point error: Divide by 0.\n");

@@ -14,21 +14,19 @@ float halfwave_of(float frequency)
     const std::uint32_t bits = bits_of(frequency);
     const std::uint32_t sign = bits & float_sign_bit;
     const std::uint32_t biased = (bits >> float_mantissa_width) & 0xFF;
-    std::uint32_t mantissa = bits & float_mantissa_mask;
 
     if (biased == 0xFF) {
         // 468 / infinity is a zero of the same sign; NaN stays NaN.
-        return float_from_bits(mantissa != 0 ? bits : sign);
+        return float_from_bits((bits & float_mantissa_mask) != 0 ? bits : sign);
+    }
+    if (biased == 0) {
+        // A subnormal frequency is below 2^-126, and 468 * 2^126 is beyond
+        // the largest float.
+        return float_from_bits(sign | float_infinity_bits);
     }
     // frequency = mantissa * 2^exponent with 2^23 <= mantissa < 2^24.
-    int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    if (biased != 0) {
-        mantissa |= 0x800000;
-    }
-    while (mantissa < 0x800000) {
-        mantissa <<= 1;
-        --exponent;
-    }
+    const std::uint32_t mantissa = (bits & float_mantissa_mask) | 0x800000;
+    const int exponent = static_cast<int>(biased) - 150;
     // Scale 468 so that the quotient q lies in [2^24, 2^25): 24 bits of
     // result and one rounding bit. 468 * 2^40 < 2^49, so all of this fits in
     // 64 bits. (At mantissa = 468 * 2^15 either scale gives the same float:

@@ -86,10 +86,13 @@ TEST(WritingLimitsTest, LargestDoubleHasEighteenSignificantDigits)
               "179769313486231571" + std::string(291, '0') + ".00");
 }
 
-TEST(WritingLimitsTest, EighteenNinesCarryIntoANewLeadingDigit)
+TEST(WritingLimitsTest, RoundingTheEighteenthDigitCarriesLeftwards)
 {
-    // 1e153 is held as 9999999999999999997334...: its first eighteen digits
-    // are nines, and the nineteenth rounds them up to a 1 and 153 zeros.
+    // 2e98 is held as 1999999999999999995380...: the carry runs through
+    // seventeen nines into the first digit.
+    EXPECT_EQ(std::string(double_to_fixed(2e98, 2).text), "2" + std::string(98, '0') + ".00");
+    // 1e153 is held as 9999999999999999997334...: all eighteen are nines, and
+    // the carry makes a new leading digit.
     EXPECT_EQ(std::string(double_to_fixed(1e153, 1).text), "1" + std::string(153, '0') + ".0");
 }
 
