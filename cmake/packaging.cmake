@@ -24,6 +24,8 @@ if(BUILD_TESTING)
                    "-DMAN_PAGE=${man_page}"
                    "-DVERSION=${PROJECT_VERSION}"
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
+  add_test(NAME debian_changelog
+           COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/debian_changelog_test.cmake")
 endif()
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -51,46 +53,10 @@ License: Expat
  ${licence_body}
 ")
 
-# A native package: its changelog is CHANGELOG.md's releases, newest first,
-# each with the bullets under its headings. The newest is dated
-# SOURCE_DATE_EPOCH, the older ones midday of the day CHANGELOG.md gives.
-# A ";" would split CMake's list of releases, so it is set aside meanwhile.
-string(ASCII 1 semicolon)
-string(REPLACE ";" "${semicolon}" changelog_text "${quarterwave_changelog}")
-string(REGEX MATCHALL "\n## \\[[^\n]*(\n###[^\n]*|\n[^#\n][^\n]*|\n)*"
-       changelog_releases "${changelog_text}")
-set(debian_changelog "")
-foreach(release IN LISTS changelog_releases)
-  string(REGEX MATCH "^\n## \\[([0-9.]+)\\] - ([0-9-]+)" heading "${release}")
-  if(NOT heading)
-    continue()  # ## [Unreleased]
-  endif()
-  set(version "${CMAKE_MATCH_1}")
-  if(debian_changelog STREQUAL "")
-    set(release_date "${QUARTERWAVE_RELEASE_RFC2822}")
-  else()
-    quarterwave_rfc2822_date(release_date "${CMAKE_MATCH_2}")
-  endif()
-  # Bullets and their continuation lines become Debian's "  * " and "    ".
-  string(REGEX MATCHALL "\n- [^\n]*(\n  [^\n]+)*" bullets "${release}")
-  set(entries "")
-  foreach(bullet IN LISTS bullets)
-    string(REGEX REPLACE "^\n- " "  * " bullet "${bullet}")
-    string(REPLACE "\n  " "\n    " bullet "${bullet}")
-    string(REPLACE "`" "" bullet "${bullet}")
-    string(APPEND entries "${bullet}\n")
-  endforeach()
-  if(NOT debian_changelog STREQUAL "")
-    string(APPEND debian_changelog "\n")
-  endif()
-  string(APPEND debian_changelog
-"quarterwave (${version}) unstable; urgency=medium
-
-${entries}
- -- ${packager}  ${release_date}
-")
-endforeach()
-string(REPLACE "${semicolon}" ";" debian_changelog "${debian_changelog}")
+# A native package: its changelog is made from CHANGELOG.md.
+include("${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake")
+quarterwave_debian_changelog(debian_changelog "${quarterwave_changelog}"
+                             "${QUARTERWAVE_RELEASE_RFC2822}" "${packager}")
 file(WRITE "${debian_docs}/changelog" "${debian_changelog}")
 
 # gzip -9n: best compression and no name or time stamp, as Debian wants.

@@ -7,40 +7,7 @@
 # date in CHANGELOG.md. Nothing takes the time of the build, so two builds of
 # one commit name the same day.
 
-# Seconds from 1970-01-01 to midnight (UTC) of a YYYY-MM-DD date. The year
-# is counted from March, so the leap day falls at its end.
-function(quarterwave_date_epoch out date)
-  string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" parts "${date}")
-  if(NOT parts)
-    message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
-  endif()
-  set(year "${CMAKE_MATCH_1}")
-  set(month "${CMAKE_MATCH_2}")
-  set(day "${CMAKE_MATCH_3}")
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-  else()
-    math(EXPR month "${month} - 3")
-  endif()
-  math(EXPR era "${year} / 400")
-  math(EXPR year_of_era "${year} - ${era} * 400")
-  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
-  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
-  math(EXPR seconds "(${era} * 146097 + ${day_of_era} - 719468) * 86400")
-  set(${out} "${seconds}" PARENT_SCOPE)
-endfunction()
-
-# A YYYY-MM-DD date at midday (UTC), as a Debian changelog writes dates.
-function(quarterwave_rfc2822_date out date)
-  quarterwave_date_epoch(seconds "${date}")
-  math(EXPR seconds "${seconds} + 43200")
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
-  string(TIMESTAMP text "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/dates.cmake")
 
 file(READ "${PROJECT_SOURCE_DIR}/CHANGELOG.md" quarterwave_changelog)
 string(REGEX MATCH "\n## \\[([0-9]+\\.[0-9]+\\.[0-9]+)\\] - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])"
