@@ -40,7 +40,7 @@ void subtract(big &a, const big &b)
 {
     std::uint32_t borrow = 0;
     for (int i = 0; i < a.size; ++i) {
-        const std::uint64_t take = std::uint64_t{i < b.size ? b.limb[i] : 0} + borrow;
+        const std::uint64_t take = std::uint64_t{b.limb[i]} + borrow;
         borrow = a.limb[i] < take ? 1 : 0;
         a.limb[i] = static_cast<std::uint32_t>(a.limb[i] - take);
     }

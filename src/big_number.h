@@ -10,7 +10,8 @@
 // reading, 200 digits over a power of ten scaled by 2^180 (under 900 bits).
 const int big_capacity = 36;
 
-// Least significant limb first.
+// Least significant limb first. Every limb from `size` up is zero: each
+// operation clears what it stops using, so loops may read past `size`.
 struct big {
     std::uint32_t limb[big_capacity];
     int size;  // limbs in use; the top one is non-zero
