@@ -21,10 +21,10 @@ set(CMAKE_CXX_COMPILER "${WASI_CXX}")
 set(CMAKE_C_COMPILER "${WASI_CC}")
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
-# Debian's libc++ for wasm32 has no threads and no exceptions (WebAssembly
-# without its exception-handling proposal); where the library would throw, it
-# aborts instead.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+# WASI has no dup or dup2, so GoogleTest (built with these flags too) leaves
+# out its capture of stdout and stderr. Threads and exceptions: see
+# Platform/WASI.cmake and cmake/googletest.cmake.
+set(CMAKE_CXX_FLAGS_INIT "-DGTEST_HAS_STREAM_REDIRECTION=0")
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
   message(FATAL_ERROR "no libc++ for wasm32: install Debian's wasi-libc, libc++-19-dev-wasm32, "
                       "libc++abi-19-dev-wasm32 and libclang-rt-19-dev-wasm32")
@@ -42,6 +42,6 @@ if(NOT WASI_NODE)
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_NODE};--no-warnings;${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs")
 
-# The transcripts' longest replies and the sweep take their time under node.
-set(QUARTERWAVE_SWEEP_STRIDE 8191 CACHE STRING "Stride of the sweep that ctest runs")
+# The sweep at this stride takes about two seconds of one core under node.
+set(QUARTERWAVE_SWEEP_STRIDE 4093 CACHE STRING "Stride of the sweep that ctest runs")
 set(DART_TESTING_TIMEOUT 300 CACHE STRING "Time limit in seconds for each test")
