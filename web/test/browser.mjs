@@ -67,9 +67,9 @@ function findChromium() {
 // The program's prompt: a terminal shows the typed reply right after it.
 const PROMPT = 'Please enter frequency in MHZ. ->  ';
 
-// The reply as a terminal echoes it: control bytes in caret form.
+// The reply as a terminal echoes it: control bytes but the tab in caret form.
 function echoed(line) {
-  return line.replace(/[\x00-\x1f\x7f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) ^ 0x40));
+  return line.replace(/[\x00-\x08\x0a-\x1f\x7f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) ^ 0x40));
 }
 
 // The program's text with what was typed echoed after the prompt.
@@ -93,6 +93,8 @@ async function typeCharacter(page, character) {
   const code = character.charCodeAt(0);
   if (code === 0x1b) {
     await page.keyboard.press('Escape');
+  } else if (code === 0x09) {
+    await page.keyboard.press('Tab');
   } else if (code >= 1 && code <= 26) {
     await page.keyboard.press('Control+Key' + String.fromCharCode(code + 0x40));
   } else {
