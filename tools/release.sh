@@ -211,6 +211,19 @@ linux armhf arm-linux-gnueabihf
 linux i686 i686-linux-gnu
 windows
 
+# web: the WASI module and the web page, built and checked by
+# tools/release-web.sh (under node, and in headless chromium from disk).
+web() {
+  echo "--- quarterwave-$version-wasm32-wasi.wasm, quarterwave-$version-web.zip"
+  if [ -z "${NODE_MODULES:-}" ] && [ -d "$root/web/node_modules" ]; then
+    export NODE_MODULES="$root/web/node_modules"
+  fi
+  quietly "$work/web.log" bash "$src/tools/release-web.sh" "$src" "$artifacts" "$work/web"
+  echo "    $(grep -E '^-- transcripts:' "$work/web.log")"
+  echo "    $(grep -E '^browser:' "$work/web.log")"
+}
+web
+
 echo "--- SHA256SUMS"
 (cd "$artifacts" && sha256sum -- * >SHA256SUMS)
 mkdir -p "$outdir"
