@@ -236,10 +236,12 @@ try {
   const focused = await phonePage.evaluate(() => document.activeElement?.getAttribute('aria-label'));
   const phoneFailures = focused === 'reply' ? [] : [`the focus is on ${focused}, not the reply`];
   phoneFailures.push(...await checkCase(phonePage, typical));
+  // A mobile browser zooms out to fit a page that is too wide, which widens
+  // the window as the page sees it: both are held to the phone's 390 px.
   const widths = await phonePage.evaluate(() => ({
     page: document.documentElement.scrollWidth, window: window.innerWidth }));
-  if (widths.page > widths.window) {
-    phoneFailures.push(`the page is ${widths.page} px wide in a ${widths.window} px window`);
+  if (widths.page > 390 || widths.window > 390) {
+    phoneFailures.push(`the page is ${widths.page} px wide, the window ${widths.window} px, on a 390 px phone`);
   }
   report('phone 390 px', phoneFailures);
   if (options.screenshot) {
@@ -252,13 +254,22 @@ try {
     const offline = await browser.newContext();
     const offlinePage = await offline.newPage();
     await offlinePage.goto(options.url);
-    await offlinePage.evaluate(() => navigator.serviceWorker.ready);
-    await offline.setOffline(true);
-    await offlinePage.reload();
-    const controlled = await offlinePage.evaluate(() => navigator.serviceWorker.controller !== null);
-    const failures = controlled ? [] : ['the second visit was not served by the service worker'];
-    failures.push(...await checkCase(offlinePage, typical));
-    report('offline second visit', failures);
+    try {
+      const installed = await offlinePage.evaluate(() => Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), 10000))]));
+      if (!installed) {
+        throw new Error('no service worker was installed within 10 s');
+      }
+      await offline.setOffline(true);
+      await offlinePage.reload();
+      const controlled = await offlinePage.evaluate(() => navigator.serviceWorker.controller !== null);
+      const failures = controlled ? [] : ['the second visit was not served by the service worker'];
+      failures.push(...await checkCase(offlinePage, typical));
+      report('offline second visit', failures);
+    } catch (error) {
+      report('offline second visit', [String(error).split('\n')[0]]);
+    }
   } else {
     process.stdout.write('not run offline second visit: a page opened from disk has no service worker\n');
   }
