@@ -2,7 +2,7 @@
 // against the grammar of " %f" written out again here, the matched token
 // converted by strtof, and the two readings compared bit for bit.
 
-#include "decimal_to_float.h"
+#include "reply_grammar.h"
 #include "float_bits.h"
 
 #include <cstddef>

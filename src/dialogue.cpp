@@ -1,5 +1,5 @@
 #include "dialogue.h"
-#include "decimal_to_float.h"
+#include "reply_grammar.h"
 #include "dimensions.h"
 #include "double_to_fixed.h"
 

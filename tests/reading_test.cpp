@@ -1,6 +1,6 @@
 #include "case_name.h"
-#include "decimal_to_float.h"
 #include "float_bits.h"
+#include "reply_grammar.h"
 
 #include <gtest/gtest.h>
 

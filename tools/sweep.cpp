@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "decimal_to_float.h"
 #include "dimensions.h"
 #include "double_to_fixed.h"
 #include "float_bits.h"
+#include "reply_grammar.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ bool reads_back(std::uint32_t pattern, const char *text)
 
 bool check_reading(std::uint32_t pattern, float frequency)
 {
-    if ((pattern & ~float_sign_bit) == float_infinity_bits) {
+    if (is_infinite(frequency)) {
         // Beyond the range, and just past the midpoint between the largest
         // float and 2^128.
         const bool negative = pattern != float_infinity_bits;
@@ -105,7 +105,7 @@ bool check_reading(std::uint32_t pattern, float frequency)
 bool is_correctly_rounded_quotient(float quotient, float divisor)
 {
     const std::uint32_t magnitude_bits = bits_of(quotient) & ~float_sign_bit;
-    if (std::signbit(quotient) != std::signbit(divisor) || magnitude_bits < 0x00800000u ||
+    if (std::signbit(quotient) != std::signbit(divisor) || magnitude_bits < float_hidden_bit ||
         magnitude_bits >= float_infinity_bits) {
         // Wrong sign, zero, subnormal, infinity or NaN: 468 over a float is
         // never below 2^-120.
@@ -146,7 +146,7 @@ std::uint32_t halved(std::uint32_t bits)
 
 bool check_arithmetic(std::uint32_t pattern, float frequency)
 {
-    const bool infinite = (pattern & ~float_sign_bit) == float_infinity_bits;
+    const bool infinite = is_infinite(frequency);
     fault expected = fault::none;
     if (frequency == 0.0f) {
         expected = fault::divide_by_zero;
@@ -237,10 +237,10 @@ bool check_pattern(std::uint32_t pattern)
            check_writing(pattern, frequency);
 }
 
+// Past the infinity pattern, whatever the sign: a NaN.
 bool is_nan(std::uint32_t pattern)
 {
-    return (pattern & float_infinity_bits) == float_infinity_bits &&
-           (pattern & float_mantissa_mask) != 0;
+    return (pattern & ~float_sign_bit) > float_infinity_bits;
 }
 
 // Patterns where faults like to hide, which a strided sweep may step over:
