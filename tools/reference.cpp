@@ -212,21 +212,25 @@ division divide(float frequency)
     // The quotient in double, then in float, is at most a step from the
     // correctly rounded one; the residual test picks that one out.
     const float largest = 0x1.FFFFFEp127f;
-    float candidate = static_cast<float>(468.0 / static_cast<double>(frequency));
-    if (std::isinf(candidate)) {
-        candidate = std::copysign(largest, frequency);
+    float halfwave = static_cast<float>(468.0 / static_cast<double>(frequency));
+    if (std::isinf(halfwave)) {
+        halfwave = std::copysign(largest, frequency);
     }
-    const float towards_zero = std::nextafter(candidate, 0.0f);
-    const float away_from_zero = std::nextafter(candidate, std::copysign(largest, candidate));
-    float halfwave = std::nanf("");
-    for (const float tried : {candidate, towards_zero, away_from_zero}) {
-        if (is_correctly_rounded_quotient(tried, frequency)) {
-            halfwave = tried;
+    if (!is_correctly_rounded_quotient(halfwave, frequency)) {
+        const float towards_zero = std::nextafter(halfwave, 0.0f);
+        const float away_from_zero = std::nextafter(halfwave, std::copysign(largest, halfwave));
+        if (is_correctly_rounded_quotient(towards_zero, frequency)) {
+            halfwave = towards_zero;
+        } else if (is_correctly_rounded_quotient(away_from_zero, frequency)) {
+            halfwave = away_from_zero;
+        } else {
+            halfwave = std::nanf("");  // matches nothing, so the check fails
         }
     }
+    // Halving a normal float is exact.
     result.halfwave = halfwave;
-    result.quarterwave = std::ldexp(halfwave, -1);
-    result.radials = std::ldexp(halfwave, -2);
+    result.quarterwave = halfwave / 2;
+    result.radials = halfwave / 4;
     return result;
 }
 
