@@ -234,32 +234,39 @@ division divide(float frequency)
     return result;
 }
 
-std::string fixed(double value, int decimals)
+number_text fixed(double value, int decimals)
 {
+    number_text result{};
+    char *text = result.text;
     if (std::isinf(value)) {
-        return value < 0 ? "-INF" : "+INF";
+        (void)std::snprintf(text, sizeof result.text, "%s", value < 0 ? "-INF" : "+INF");
+        return result;
     }
-    char text[400];
     if (std::fabs(value) < 1e18) {
         // At most 18 digits before the point, and floats with a fraction are
         // below 2^23: nothing to cut.
-        (void)std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return text;
+        (void)std::snprintf(text, sizeof result.text, "%.*f", decimals, value);
+        return result;
     }
     // An integer: its first 18 digits rounded, then zeros up to the point.
     char scientific[40];
     (void)std::snprintf(scientific, sizeof scientific, "%.17e", value);
     const char *p = scientific;
-    std::string result;
+    std::size_t at = 0;
     if (*p == '-') {
-        result += *p++;
+        text[at++] = *p++;
     }
-    result += *p;
-    result.append(p + 2, 17);
+    text[at++] = *p;
+    std::memcpy(text + at, p + 2, 17);
+    at += 17;
     const int exponent = std::atoi(p + 2 + 17 + 1);
-    result.append(static_cast<std::size_t>(exponent - 17), '0');
-    result += '.';
-    result.append(static_cast<std::size_t>(decimals), '0');
+    for (int zero = 17; zero < exponent; ++zero) {
+        text[at++] = '0';
+    }
+    text[at++] = '.';
+    for (int zero = 0; zero < decimals; ++zero) {
+        text[at++] = '0';
+    }
     return result;
 }
 
@@ -278,9 +285,9 @@ texts recorded_texts(const std::string &folder)
     const std::string report =
         file_text(folder + "/" + find_case(table, "typical-14.2").stdout_file);
     const division typical = divide(std::strtof("14.2", nullptr));
-    const std::string numbers[4] = {fixed(std::strtof("14.2", nullptr), 1),
-                                    fixed(typical.quarterwave, 1), fixed(typical.radials, 1),
-                                    fixed(typical.quarterwave, 2)};
+    const std::string numbers[4] = {
+        fixed(std::strtof("14.2", nullptr), 1).text, fixed(typical.quarterwave, 1).text,
+        fixed(typical.radials, 1).text, fixed(typical.quarterwave, 2).text};
     std::size_t at = found.introduction.size();
     std::size_t piece_start = 0;
     for (int i = 0; i < 4; ++i) {
@@ -310,9 +317,9 @@ run expected_run(const texts &fixed_texts, const unsigned char *reply, std::size
     }
     const std::string *piece = fixed_texts.report_pieces;
     return run{0,
-               piece[0] + fixed(frequency, 1) + piece[1] + fixed(lengths.quarterwave, 1) +
-                   piece[2] + fixed(lengths.radials, 1) + piece[3] + fixed(lengths.quarterwave, 2) +
-                   piece[4],
+               piece[0] + fixed(frequency, 1).text + piece[1] + fixed(lengths.quarterwave, 1).text +
+                   piece[2] + fixed(lengths.radials, 1).text + piece[3] +
+                   fixed(lengths.quarterwave, 2).text + piece[4],
                ""};
 }
 

@@ -41,10 +41,16 @@ struct division {
 // 468 / frequency and its halves, or the fault; `frequency` is not a NaN.
 division divide(float frequency);
 
+// Room for any double in fixed notation, in a buffer of its own: the sweep
+// writes billions of them.
+struct number_text {
+    char text[400];
+};
+
 // `value` with `decimals` (1 or 2) digits after the point as "%.*f" writes it,
 // every digit after the eighteenth significant one written as 0, and "+INF"
 // or "-INF" for the infinities.
-std::string fixed(double value, int decimals);
+number_text fixed(double value, int decimals);
 
 // The fixed texts of a run, from the recorded transcripts in a folder.
 struct texts {

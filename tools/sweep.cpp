@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,12 +126,13 @@ bool check_arithmetic(std::uint32_t pattern, float frequency)
 bool check_writing(std::uint32_t pattern, float value)
 {
     for (const int decimals : {1, 2}) {
-        const std::string expected = reference::fixed(static_cast<double>(value), decimals);
+        const reference::number_text expected =
+            reference::fixed(static_cast<double>(value), decimals);
         const fixed_text got = double_to_fixed(static_cast<double>(value), decimals);
-        if (expected != got.text) {
+        if (std::strcmp(got.text, expected.text) != 0) {
             return mismatch(pattern,
                             decimals == 1 ? "writing with 1 decimal" : "writing with 2 decimals",
-                            got.text, expected.c_str());
+                            got.text, expected.text);
         }
     }
     return true;
