@@ -57,7 +57,9 @@ trap 'rm -rf "$work"' EXIT
 floor="$work/floor"
 cc -O2 -o "$floor" "$root/bench/floor.c"
 
-reply="$root/tests/transcripts/typical-14.2.in"
+# The typical case of the recorded transcripts.
+reply="$work/reply"
+printf '14.2\n' >"$reply"
 report="$root/tests/transcripts/typical-14.2.out"
 
 # The floor is only a floor if it does the same job: same bytes out, and the

@@ -9,6 +9,4 @@
 set(cross_triple aarch64-linux-gnu)
 set(cross_processor aarch64)
 set(cross_qemu qemu-aarch64)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 367 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

@@ -9,6 +9,4 @@
 set(cross_triple arm-linux-gnueabihf)
 set(cross_processor armv7l)
 set(cross_qemu qemu-arm)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 607 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

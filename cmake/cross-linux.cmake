@@ -6,7 +6,7 @@
 # The compilers are Debian's g++-<triple>, whose C library and C++ runtime
 # live under /usr/<triple>. The target's programs run under qemu-user, so
 # plain ctest runs every test of a cross build. GoogleTest for the target is
-# built from Debian's sources at configure time (cmake/googletest.cmake).
+# built from Debian's sources with the rest (cmake/googletest.cmake).
 #
 # Set before including: cross_triple (aarch64-linux-gnu), cross_processor
 # (CMAKE_SYSTEM_PROCESSOR) and cross_qemu (the qemu-user program's name).
@@ -42,7 +42,3 @@ endif()
 # makes the loader look in the cross root first.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CROSS_QEMU};-L;${cross_root};-E;LD_LIBRARY_PATH=${cross_root}/lib")
-
-# Under emulation a fault can show as a hang rather than a crash: every test
-# gets a time limit, well above the slowest one's, so it fails instead.
-set(DART_TESTING_TIMEOUT 300 CACHE STRING "Time limit in seconds for each test")

@@ -9,6 +9,4 @@
 set(cross_triple i686-linux-gnu)
 set(cross_processor i686)
 set(cross_qemu qemu-i386)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 509 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

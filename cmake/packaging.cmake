@@ -46,7 +46,7 @@ file(WRITE "${debian_docs}/copyright"
 Upstream-Name: quarterwave
 
 Files: *
-Copyright: 2026 the quarterwave authors
+Copyright: ${QUARTERWAVE_RELEASE_YEAR} the quarterwave authors
 License: Expat
 
 License: Expat

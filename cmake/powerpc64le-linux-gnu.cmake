@@ -9,6 +9,4 @@
 set(cross_triple powerpc64le-linux-gnu)
 set(cross_processor ppc64le)
 set(cross_qemu qemu-ppc64le)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 359 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

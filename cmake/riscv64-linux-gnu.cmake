@@ -9,6 +9,4 @@
 set(cross_triple riscv64-linux-gnu)
 set(cross_processor riscv64)
 set(cross_qemu qemu-riscv64)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 383 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

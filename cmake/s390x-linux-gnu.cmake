@@ -9,6 +9,4 @@
 set(cross_triple s390x-linux-gnu)
 set(cross_processor s390x)
 set(cross_qemu qemu-s390x)
-# The sweep's stride: about a minute of two cores under qemu.
-set(QUARTERWAVE_SWEEP_STRIDE 449 CACHE STRING "Stride of the sweep that ctest runs")
 include("${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake")

@@ -42,6 +42,3 @@ if(NOT WASI_NODE)
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_NODE};--no-warnings;${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs")
 
-# The sweep at this stride takes about two seconds of one core under node.
-set(QUARTERWAVE_SWEEP_STRIDE 4093 CACHE STRING "Stride of the sweep that ctest runs")
-set(DART_TESTING_TIMEOUT 300 CACHE STRING "Time limit in seconds for each test")

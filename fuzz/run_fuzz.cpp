@@ -1,10 +1,10 @@
-// The whole run in memory on arbitrary reply bytes: it must end in a full
-// report, a floating-point fault or the no-number path, never anything else.
+// The whole run in memory on arbitrary reply bytes, held against the
+// reference (tools/reference.h), which shares no code with the program: the
+// exit status, the whole stdout and the whole stderr must be the ones it
+// gives for the reply.
 
-#include "decimal_to_float.h"
 #include "dialogue.h"
-#include "dimensions.h"
-#include "double_to_fixed.h"
+#include "reference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,68 +14,15 @@
 
 namespace {
 
-const char *const introduction = "          -= QUARTER WAVE VERTICAL =-\n\n"
-                                 "This is a program that will return the Wavelength\n"
-                                 "for a given frequency.  It will also give you the\n"
-                                 "length in feet of a Quarter Wave Vertical for that frequency.\n"
-                                 "The only information required is the freq in MHZ..\n\n\n"
-                                 "Please enter frequency in MHZ. ->  "
-                                 "\n\n";
-
-[[noreturn]] void fail(const char *what, int status, const std::string &out, const std::string &err)
+[[noreturn]] void fail(const char *what, const reference::run &expected, int status,
+                       const std::string &out, const std::string &err)
 {
-    std::fprintf(stderr, "run_fuzz: %s (status %d)\n--- out:\n%s\n--- err:\n%s\n", what, status,
-                 out.c_str(), err.c_str());
+    std::fprintf(stderr,
+                 "run_fuzz: %s\n--- expected status %d, got %d\n--- expected out:\n%s\n"
+                 "--- got out:\n%s\n--- expected err:\n%s\n--- got err:\n%s\n",
+                 what, expected.status, status, expected.out.c_str(), out.c_str(),
+                 expected.err.c_str(), err.c_str());
     std::abort();
-}
-
-bool starts_with(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string fixed(float value, int decimals)
-{
-    return double_to_fixed(static_cast<double>(value), decimals).text;
-}
-
-// How the run must end, worked out from the reply without the dialogue.
-struct expected_run {
-    bool found = false;
-    const char *fault_message = nullptr;  // set when the division faults
-    std::string results;
-    std::string pole;
-};
-
-expected_run expected_for(const std::uint8_t *data, std::size_t size)
-{
-    expected_run expected;
-    std::size_t at = 0;
-    decimal_number number;
-    expected.found = scan_decimal([&]() -> int { return at < size ? data[at++] : -1; }, number);
-    if (!expected.found) {
-        return expected;
-    }
-    const float frequency = decimal_to_float(number);
-    const dimensions_or_fault computed = compute_dimensions(frequency);
-    if (computed.raised == fault::divide_by_zero) {
-        expected.fault_message = "Floating point error: Divide by 0.\n";
-        return expected;
-    }
-    if (computed.raised == fault::overflow) {
-        expected.fault_message = "Floating point error: Overflow.\n";
-        return expected;
-    }
-    const dimensions &antenna = computed.lengths;
-    expected.results = "Design frequency in MHZ. ->  " + fixed(frequency, 1) +
-                       "\nHeight of Vertical in feet ->  " + fixed(antenna.quarterwave, 1) +
-                       "\n\nVerticals must have radials, they form the other half\n"
-                       "of the antenna. They can be on the ground or buried..\n"
-                       "Length of Radials in feet  ->  " +
-                       fixed(antenna.radials, 1) + "\n";
-    expected.pole =
-        "        \t : <- vertical pole. " + fixed(antenna.quarterwave, 2) + " ft. high..\n";
-    return expected;
 }
 
 // The contents of a memory stream, which is then closed.
@@ -91,7 +38,8 @@ std::string take(std::FILE *file, char *&buffer, std::size_t &length)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const expected_run expected = expected_for(data, size);
+    static const reference::texts texts = reference::recorded_texts(QUARTERWAVE_TRANSCRIPTS);
+    const reference::run expected = reference::expected_run(texts, data, size);
 
     std::string reply(reinterpret_cast<const char *>(data), size);
     std::FILE *in = fmemopen(&reply[0], size, "r");
@@ -113,36 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string out_text = take(out, out_buffer, out_length);
     const std::string err_text = take(err, err_buffer, err_length);
 
-    if (expected.fault_message != nullptr) {
-        if (status != 1 || out_text != introduction || err_text != expected.fault_message) {
-            fail("a fault, but not the fault stop", status, out_text, err_text);
-        }
-        return 0;
+    if (status != expected.status) {
+        fail("not the exit status the reply gives", expected, status, out_text, err_text);
     }
-    if (!expected.found) {
-        if (status != 2 || out_text != introduction) {
-            fail("no number, but not the no-number path", status, out_text, err_text);
-        }
-        if (err_text.empty() || err_text.find('\n') != err_text.size() - 1) {
-            fail("no number, but not one line on err", status, out_text, err_text);
-        }
-        // The reply itself never reaches the message raw.
-        for (std::size_t i = 0; i + 1 < err_text.size(); ++i) {
-            if (err_text[i] < ' ' || err_text[i] > '~') {
-                fail("a control byte in the message", status, out_text, err_text);
-            }
-        }
-        return 0;
+    if (out_text != expected.out) {
+        fail("not the stdout the reply gives", expected, status, out_text, err_text);
     }
-    if (status != 0 || !err_text.empty()) {
-        fail("a number, but not a clean report", status, out_text, err_text);
-    }
-    const std::string head = introduction + expected.results;
-    if (!starts_with(out_text, head)) {
-        fail("the results block is not the one the reply gives", status, out_text, err_text);
-    }
-    if (out_text.find(expected.pole, head.size()) == std::string::npos) {
-        fail("the pole label is not the one the reply gives", status, out_text, err_text);
+    if (err_text != expected.err) {
+        fail("not the stderr the reply gives", expected, status, out_text, err_text);
     }
     return 0;
 }

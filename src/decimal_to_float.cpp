@@ -7,36 +7,6 @@
 #include <cassert>
 #include <cstdint>
 
-void add_integer_digit(decimal_number &number, int digit)
-{
-    if (number.digit_count == 0 && digit == 0) {
-        return;
-    }
-    if (number.digit_count < decimal_digits_kept) {
-        number.digits[number.digit_count++] = static_cast<unsigned char>(digit);
-    } else {
-        number.dropped_nonzero = number.dropped_nonzero || digit != 0;
-        ++number.exponent;
-    }
-}
-
-void add_fraction_digit(decimal_number &number, int digit)
-{
-    if (number.digit_count < decimal_digits_kept) {
-        if (number.digit_count != 0 || digit != 0) {
-            number.digits[number.digit_count++] = static_cast<unsigned char>(digit);
-        }
-        --number.exponent;
-    } else {
-        number.dropped_nonzero = number.dropped_nonzero || digit != 0;
-    }
-}
-
-void add_exponent(decimal_number &number, bool negative, long long exponent)
-{
-    number.exponent += negative ? -exponent : exponent;
-}
-
 float decimal_to_float(const decimal_number &number)
 {
     const std::uint32_t sign = number.negative ? float_sign_bit : 0;
@@ -83,7 +53,7 @@ float decimal_to_float(const decimal_number &number)
 
     // Keep 24 bits, or fewer where the weight of the last bit would fall
     // below 2^-149, the weight of the smallest subnormal.
-    const int last = std::max(low + bit_length(quotient) - 24, -149);
+    const int last = std::max(low + bit_length(quotient) - 24, float_lowest_exponent);
     const int dropped = last - low;
     assert(dropped >= 2 && dropped < 64);
     const std::uint64_t significand = shift_right_rounded(quotient, dropped, inexact);

@@ -1,7 +1,7 @@
 #include "dialogue.h"
-#include "decimal_to_float.h"
 #include "dimensions.h"
 #include "double_to_fixed.h"
+#include "reply_grammar.h"
 
 #include <cerrno>
 #include <cstdio>

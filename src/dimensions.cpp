@@ -7,17 +7,18 @@ namespace {
 
 // 468 / frequency rounded once to single precision, worked out on integers so
 // that no compiler's handling of floating-point expressions (x87 excess
-// precision, contraction) can change a bit. `frequency` is not zero; a
-// result beyond the single-precision range gives an infinity.
+// precision, contraction) can change a bit. `frequency` is neither zero nor
+// a NaN (the reply reader gives none); a result beyond the single-precision
+// range gives an infinity.
 float halfwave_of(float frequency)
 {
     const std::uint32_t bits = bits_of(frequency);
     const std::uint32_t sign = bits & float_sign_bit;
-    const std::uint32_t biased = (bits >> float_mantissa_width) & 0xFF;
+    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
 
-    if (biased == 0xFF) {
-        // 468 / infinity is a zero of the same sign; NaN stays NaN.
-        return float_from_bits((bits & float_mantissa_mask) != 0 ? bits : sign);
+    if (biased == float_exponent_mask) {
+        // 468 / infinity is a zero of the same sign.
+        return float_from_bits(sign);
     }
     if (biased == 0) {
         // A subnormal frequency is below 2^-126, and 468 * 2^126 is beyond
@@ -25,8 +26,8 @@ float halfwave_of(float frequency)
         return float_from_bits(sign | float_infinity_bits);
     }
     // frequency = mantissa * 2^exponent with 2^23 <= mantissa < 2^24.
-    const std::uint32_t mantissa = (bits & float_mantissa_mask) | 0x800000;
-    const int exponent = static_cast<int>(biased) - 150;
+    const std::uint32_t mantissa = (bits & float_mantissa_mask) | float_hidden_bit;
+    const int exponent = static_cast<int>(biased) - float_exponent_bias - float_mantissa_width;
     // Scale 468 so that the quotient q lies in [2^24, 2^25): 24 bits of
     // result and one rounding bit. 468 * 2^40 < 2^49, so all of this fits in
     // 64 bits. (At mantissa = 468 * 2^15 either scale gives the same float:
@@ -40,11 +41,6 @@ float halfwave_of(float frequency)
     // Always a normal number: 468 over the largest float is still about
     // 1.4e-36.
     return float_from_parts(sign, 1 - scale - exponent, significand);
-}
-
-bool is_infinite(float value)
-{
-    return (bits_of(value) & ~float_sign_bit) == float_infinity_bits;
 }
 
 }  // namespace
@@ -61,11 +57,11 @@ dimensions_or_fault compute_dimensions(float frequency)
         result.raised = fault::overflow;
         return result;
     }
-    // Halving a normal number is exact, so these two are the same in any
+    // Halving a normal number is exact (468 over a float is at least about
+    // 1.4e-36, far above the subnormals), so these two are the same in any
     // floating-point evaluation mode.
     result.lengths.halfwave = halfwave;
-    result.lengths.quarterwave = static_cast<float>(static_cast<double>(halfwave) / 2.0);
-    result.lengths.radials =
-        static_cast<float>(static_cast<double>(result.lengths.quarterwave) / 2.0);
+    result.lengths.quarterwave = halfwave / 2;
+    result.lengths.radials = result.lengths.quarterwave / 2;
     return result;
 }

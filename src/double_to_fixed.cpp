@@ -103,10 +103,10 @@ fixed_text double_to_fixed(double value, int decimals)
     fixed_text result{};
     char *out = result.text;
     const std::uint64_t bits = bits_of(value);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> double_mantissa_width) & 0x7FF);
+    const bool negative = (bits & double_sign_bit) != 0;
+    const int biased = static_cast<int>((bits >> double_mantissa_width) & double_exponent_mask);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << double_mantissa_width) - 1);
-    if (biased == 0x7FF) {
+    if (biased == static_cast<int>(double_exponent_mask)) {
         out[0] = negative ? '-' : '+';
         std::memcpy(out + 1, fraction != 0 ? "NAN" : "INF", 4);
         return result;

@@ -12,9 +12,16 @@ const std::uint32_t float_sign_bit = 0x80000000u;
 const std::uint32_t float_infinity_bits = 0x7F800000u;  // also the exponent field
 const std::uint32_t float_mantissa_mask = 0x007FFFFFu;
 const int float_mantissa_width = 23;
+const std::uint32_t float_hidden_bit = std::uint32_t{1} << float_mantissa_width;
+// The exponent field shifted down; all ones is an infinity or a NaN.
+const std::uint32_t float_exponent_mask = 0xFFu;
 const int float_exponent_bias = 127;
+// The weight of the smallest subnormal's bit: 2^-149.
+const int float_lowest_exponent = 1 - float_exponent_bias - float_mantissa_width;
 
+const std::uint64_t double_sign_bit = std::uint64_t{1} << 63;
 const int double_mantissa_width = 52;
+const std::uint64_t double_exponent_mask = 0x7FFu;  // shifted down, as for float
 const int double_exponent_bias = 1023;
 
 // The memcpy writes every byte of the result, so it starts uninitialised.
@@ -39,12 +46,16 @@ inline float float_from_bits(std::uint32_t bits)
 // exponent field by itself; from the infinity pattern on it is an infinity.
 inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t significand)
 {
-    const int lowest_exponent = 1 - float_exponent_bias - float_mantissa_width;
     const std::uint64_t magnitude =
-        (static_cast<std::uint64_t>(exponent - lowest_exponent) << float_mantissa_width) +
+        (static_cast<std::uint64_t>(exponent - float_lowest_exponent) << float_mantissa_width) +
         significand;
     return float_from_bits(
         sign | static_cast<std::uint32_t>(std::min<std::uint64_t>(magnitude, float_infinity_bits)));
+}
+
+inline bool is_infinite(float value)
+{
+    return (bits_of(value) & ~float_sign_bit) == float_infinity_bits;
 }
 
 inline std::uint64_t bits_of(double value)

@@ -27,12 +27,6 @@ const int timeout_ms = 20000;
 // The program's command line: through the emulator, if any, when cross built.
 const char *const command[] = {QUARTERWAVE_EMULATOR QUARTERWAVE_PROGRAM, nullptr};
 
-[[noreturn]] void exec_program()
-{
-    execv(command[0], const_cast<char *const *>(command));
-    _exit(127);
-}
-
 std::string golden(const std::string &name)
 {
     std::ifstream file(std::string(QUARTERWAVE_TRANSCRIPTS) + "/" + name, std::ios::binary);
@@ -83,39 +77,77 @@ void write_all(int fd, const std::string &text)
 
 struct run {
     pid_t pid;
-    int in;   // the program's stdin, to write to
-    int out;  // its stdout, to read from
-    int err;  // its stderr, to read from
+    int in;   // the program's stdin, to write to; -1 when not a pipe
+    int out;  // its stdout, to read from; -1 when not a pipe
+    int err;  // its stderr, to read from; -1 when not a pipe
 };
 
-// Starts the program with its three standard streams on pipes. With
-// close_stdout, its stdout is closed instead.
-run start(bool close_stdout = false)
+// Where the program's standard streams come from.
+struct streams {
+    const char *terminal = nullptr;    // all three on this terminal, none on a pipe
+    const char *stdin_path = nullptr;  // stdin opened from this path
+    bool stdin_closed = false;
+    bool stdout_closed = false;
+};
+
+// Starts the program: each standard stream on a pipe unless `how` says
+// otherwise. Every test starts it here.
+run start(const streams &how = streams{})
 {
     // A program that stops reading early must fail the test, not kill it.
     (void)std::signal(SIGPIPE, SIG_IGN);
-    int in[2];
-    int out[2];
-    int err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    const bool piped_in = how.terminal == nullptr && how.stdin_path == nullptr && !how.stdin_closed;
+    const bool piped_out = how.terminal == nullptr && !how.stdout_closed;
+    const bool piped_err = how.terminal == nullptr;
+    if ((piped_in && pipe(in) != 0) || (piped_out && pipe(out) != 0) ||
+        (piped_err && pipe(err) != 0)) {
         std::abort();
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-            close(fd);
+        if (how.terminal != nullptr) {
+            setsid();
+            const int terminal = open(how.terminal, O_RDWR);
+            if (terminal < 0) {
+                _exit(126);
+            }
+            for (const int fd : {0, 1, 2}) {
+                dup2(terminal, fd);
+            }
+            close(terminal);
         }
-        if (close_stdout) {
+        if (piped_in) {
+            dup2(in[0], 0);
+        } else if (how.stdin_path != nullptr || how.stdin_closed) {
+            close(0);
+            if (how.stdin_path != nullptr && open(how.stdin_path, O_RDONLY) != 0) {
+                _exit(126);
+            }
+        }
+        if (piped_out) {
+            dup2(out[1], 1);
+        } else if (how.stdout_closed) {
             close(1);
         }
-        exec_program();
+        if (piped_err) {
+            dup2(err[1], 2);
+        }
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        execv(command[0], const_cast<char *const *>(command));
+        _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
+    for (const int fd : {in[0], out[1], err[1]}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     return run{pid, in[1], out[0], err[0]};
 }
 
@@ -123,8 +155,11 @@ run start(bool close_stdout = false)
 // its peak resident size in KiB.
 int finish(const run &r, long *peak_kib = nullptr)
 {
-    close(r.out);
-    close(r.err);
+    for (const int fd : {r.out, r.err}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     int status = 0;
     rusage usage{};
     if (wait4(r.pid, &status, 0, &usage) != r.pid) {
@@ -160,21 +195,11 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
+    ASSERT_EQ(fcntl(master, F_SETFD, FD_CLOEXEC), 0);  // the program gets the other side only
     const std::string terminal = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int slave = open(terminal.c_str(), O_RDWR);
-        if (slave < 0) {
-            _exit(126);
-        }
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(slave);
-        close(master);
-        exec_program();
-    }
+    streams on_terminal;
+    on_terminal.terminal = terminal.c_str();
+    const run r = start(on_terminal);
     std::string got;
     const bool prompted = read_until(master, prompt, got);
     if (prompted) {
@@ -182,10 +207,9 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
     }
     const std::string screen = read_rest(master, got);
     close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = finish(r);
     ASSERT_TRUE(prompted) << "no prompt on the terminal; got: " << got;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(status, 0);
 
     // The terminal shows CR LF line ends and echoes the typed reply after the
     // prompt; apart from that it is the report as written to a pipe.
@@ -204,7 +228,9 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
 
 TEST(ProcessTest, ClosedStdoutIsReportedAsAFailure)
 {
-    const run r = start(true);
+    streams closed_stdout;
+    closed_stdout.stdout_closed = true;
+    const run r = start(closed_stdout);
     write_all(r.in, "14.2\n");
     close(r.in);
     const std::string errors = read_rest(r.err);
@@ -225,31 +251,15 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
         {nullptr, "Bad file descriptor"},
     };
     for (const unreadable_case &c : cases) {
-        int out[2];
-        int err[2];
-        ASSERT_EQ(pipe(out), 0);
-        ASSERT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(0);
-            if (c.stdin_path != nullptr && open(c.stdin_path, O_RDONLY) != 0) {
-                _exit(126);
-            }
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            for (const int fd : {out[0], out[1], err[0], err[1]}) {
-                close(fd);
-            }
-            exec_program();
-        }
-        close(out[1]);
-        close(err[1]);
-        const run r{pid, -1, out[0], err[0]};
+        streams unreadable;
+        unreadable.stdin_path = c.stdin_path;
+        unreadable.stdin_closed = c.stdin_path == nullptr;
+        const run r = start(unreadable);
         const std::string output = read_rest(r.out);
         const std::string errors = read_rest(r.err);
         const char *stdin_kind = c.stdin_path != nullptr ? "a directory" : "closed";
         EXPECT_EQ(finish(r), 2) << "stdin " << stdin_kind;
-        EXPECT_EQ(output, golden("empty-input.out")) << "stdin " << stdin_kind;
+        EXPECT_EQ(output, golden("introduction.out")) << "stdin " << stdin_kind;
         EXPECT_EQ(errors,
                   std::string("quarterwave: the reply could not be read: ") + c.reason + "\n")
             << "stdin " << stdin_kind;

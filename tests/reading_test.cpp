@@ -1,6 +1,6 @@
 #include "case_name.h"
-#include "decimal_to_float.h"
 #include "float_bits.h"
+#include "reply_grammar.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                     reading_case{"0x10", 0x00000000}, reading_case{"-0x1p3", 0x80000000}),
     reply_name);
 
+// The whole run's no-number cases (an empty reply, blanks alone, inf, NaN, a
+// lone sign or point, a word, control bytes) are recorded transcripts; these
+// are the ones they leave out.
 INSTANTIATE_TEST_SUITE_P(
     NoNumber, ReadingTest,
-    testing::Values(reading_case{"", no_number}, reading_case{" \n\n\t", no_number},
-                    reading_case{"+", no_number}, reading_case{"-.", no_number},
+    testing::Values(reading_case{"+", no_number}, reading_case{"-.", no_number},
                     reading_case{".e5", no_number}, reading_case{"e5", no_number},
-                    reading_case{"inf", no_number}, reading_case{"-Infinity", no_number},
-                    reading_case{"NAN", no_number}, reading_case{"MHz 14.2", no_number},
+                    reading_case{"-Infinity", no_number}, reading_case{"MHz 14.2", no_number},
                     reading_case{"\x1b[2J14.2", no_number}, reading_case{"+ 1", no_number}),
     reply_name);
 

@@ -1,32 +1,73 @@
 # Records the results of a new transcript case from the built program, for
-# review before commit: write the reply as tests/transcripts/<name>.in, then
+# review before commit: add its line to tests/transcripts/cases.txt with the
+# name and the reply alone (name, tab, the reply as a JSON string literal),
+# then
 #
 #   cmake -DPROGRAM=build/quarterwave -DCASE=<name> -P tests/record_transcript.cmake
 #
-# writes <name>.out, <name>.err and <name>.status beside it (existing ones
-# only with -DOVERWRITE=ON). Read them, and `git add` them when they show
-# what the program must do; the next build picks the case up by itself.
+# fills in the line's exit status, standard output and standard error (a
+# recorded case only with -DOVERWRITE=ON). The standard output is named by
+# the file already holding the same bytes, or written to <name>.out. Read
+# the line and the output, and `git add` them when they show what the
+# program must do; the next build picks the case up by itself.
 
 cmake_minimum_required(VERSION 3.16)
 
 if(NOT PROGRAM OR NOT CASE)
   message(FATAL_ERROR "record_transcript: give -DPROGRAM=<path to quarterwave> -DCASE=<name>")
 endif()
-set(base "${CMAKE_CURRENT_LIST_DIR}/transcripts/${CASE}")
-if(NOT EXISTS "${base}.in")
-  message(FATAL_ERROR "record_transcript: write the reply to ${base}.in first")
+include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
+transcript_read_table()
+if(NOT DEFINED transcript_${CASE}_reply)
+  message(FATAL_ERROR "record_transcript: add the line for ${CASE} to ${transcript_table} first")
 endif()
-if(NOT OVERWRITE)
-  foreach(kind IN ITEMS out err status)
-    if(EXISTS "${base}.${kind}")
-      message(FATAL_ERROR "record_transcript: ${base}.${kind} exists (-DOVERWRITE=ON to replace)")
-    endif()
-  endforeach()
+if(NOT transcript_${CASE}_status STREQUAL "" AND NOT OVERWRITE)
+  message(FATAL_ERROR "record_transcript: ${CASE} is recorded (-DOVERWRITE=ON to replace)")
 endif()
 
-execute_process(COMMAND "${PROGRAM}" INPUT_FILE "${base}.in" OUTPUT_FILE "${base}.out"
-                ERROR_FILE "${base}.err" RESULT_VARIABLE status)
-file(WRITE "${base}.status" "${status}\n")
-file(READ "${base}.err" errors)
-message(STATUS "${CASE}: exit status ${status}; stderr: ${errors}")
-message(STATUS "recorded ${base}.out, .err and .status: review them before committing")
+set(folder "${CMAKE_CURRENT_LIST_DIR}/transcripts")
+set(work "${folder}/.record-${CASE}")
+file(MAKE_DIRECTORY "${work}")
+file(WRITE "${work}/in" "${transcript_${CASE}_reply}")
+execute_process(COMMAND "${PROGRAM}" INPUT_FILE "${work}/in" OUTPUT_FILE "${work}/out"
+                ERROR_FILE "${work}/err" RESULT_VARIABLE status)
+
+set(stdout_file "${CASE}.out")
+file(GLOB outputs RELATIVE "${folder}" "${folder}/*.out")
+foreach(output IN LISTS outputs)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${folder}/${output}" "${work}/out"
+                  RESULT_VARIABLE differs)
+  if(NOT differs)
+    set(stdout_file "${output}")
+    break()
+  endif()
+endforeach()
+if(stdout_file STREQUAL "${CASE}.out")
+  file(COPY_FILE "${work}/out" "${folder}/${stdout_file}")
+endif()
+
+file(READ "${work}/err" errors)
+file(REMOVE_RECURSE "${work}")
+transcript_quote("${errors}" errors)
+transcript_quote("${transcript_${CASE}_reply}" reply)
+set(recorded "${CASE}\t${reply}\t${status}\t${stdout_file}\t${errors}")
+
+# The table again with the case's line replaced, every other line as it was.
+file(READ "${transcript_table}" table)
+set(rewritten "")
+while(NOT table STREQUAL "")
+  string(FIND "${table}" "\n" end)
+  string(SUBSTRING "${table}" 0 ${end} line)
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${table}" ${end} -1 table)
+  if(NOT line MATCHES "^#")
+    transcript_split("${line}")
+    if(line_name STREQUAL CASE)
+      set(line "${recorded}")
+    endif()
+  endif()
+  string(APPEND rewritten "${line}\n")
+endwhile()
+file(WRITE "${transcript_table}" "${rewritten}")
+message(STATUS "${CASE}: ${recorded}")
+message(STATUS "recorded in ${transcript_table}: review it before committing")

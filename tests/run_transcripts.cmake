@@ -5,8 +5,7 @@
 #   cmake -DPROGRAM=path/to/quarterwave [-DCASE=name] [-DEMULATOR=wine]
 #         [-DLINE_END=CRLF] -P tests/run_transcripts.cmake
 #
-# A case is <name>.in (the reply), <name>.out, <name>.err and <name>.status.
-# <name>.stdout-to, if present, names a file stdout goes to instead (no .out).
+# The cases are the lines of transcripts/cases.txt (see transcript_table.cmake).
 # LINE_END=CRLF expects every line end as CR LF, as a Windows text stream
 # writes it: the recorded results are translated first, and only then compared.
 
@@ -15,24 +14,17 @@ cmake_minimum_required(VERSION 3.16)
 if(NOT PROGRAM)
   message(FATAL_ERROR "run_transcripts: give -DPROGRAM=<path to quarterwave>")
 endif()
-if(NOT CASES_DIR)
-  set(CASES_DIR "${CMAKE_CURRENT_LIST_DIR}/transcripts")
-endif()
 if(NOT WORK_DIR)
   set(WORK_DIR "${CMAKE_CURRENT_BINARY_DIR}/transcript-results")
 endif()
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
+include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
+transcript_read_table()
 if(CASE)
   set(cases "${CASE}")
 else()
-  file(GLOB inputs RELATIVE "${CASES_DIR}" "${CASES_DIR}/*.in")
-  list(SORT inputs)
-  set(cases "")
-  foreach(input IN LISTS inputs)
-    string(REGEX REPLACE "\\.in$" "" name "${input}")
-    list(APPEND cases "${name}")
-  endforeach()
+  set(cases "${transcript_names}")
 endif()
 
 # A line as the failure message shows it: tabs and CRs made visible.
@@ -67,8 +59,7 @@ function(take_line rest_var line_var)
   set(${rest_var} "${rest}" PARENT_SCOPE)
 endfunction()
 
-function(expect_same stream name expected_file actual_file)
-  file(READ "${expected_file}" expected)
+function(expect_same stream name expected actual_file)
   if(LINE_END STREQUAL "CRLF")
     string(REPLACE "\n" "\r\n" expected "${expected}")
   endif()
@@ -101,28 +92,29 @@ function(expect_same stream name expected_file actual_file)
                      "  full outputs: ${translated} (expected) and ${actual_file} (actual)")
 endfunction()
 
-set(failures 0)
 foreach(name IN LISTS cases)
-  set(base "${CASES_DIR}/${name}")
-  if(NOT EXISTS "${base}.in" OR NOT EXISTS "${base}.status")
-    message(FATAL_ERROR "${name}: no such case in ${CASES_DIR}")
+  if(NOT DEFINED transcript_${name}_reply OR transcript_${name}_status STREQUAL "")
+    message(FATAL_ERROR "${name}: no such recorded case in ${transcript_table}")
   endif()
+  set(input "${WORK_DIR}/${name}.in")
+  file(WRITE "${input}" "${transcript_${name}_reply}")
   set(out "${WORK_DIR}/${name}.stdout")
   set(err "${WORK_DIR}/${name}.stderr")
-  if(EXISTS "${base}.stdout-to")
-    file(STRINGS "${base}.stdout-to" out LIMIT_COUNT 1)
+  set(stdout_file "${transcript_${name}_stdout}")
+  if(stdout_file MATCHES "^>(.*)$")
+    set(out "${CMAKE_MATCH_1}")
   endif()
   execute_process(COMMAND ${EMULATOR} "${PROGRAM}"
-                  INPUT_FILE "${base}.in" OUTPUT_FILE "${out}" ERROR_FILE "${err}"
+                  INPUT_FILE "${input}" OUTPUT_FILE "${out}" ERROR_FILE "${err}"
                   RESULT_VARIABLE status)
-  file(STRINGS "${base}.status" expected_status LIMIT_COUNT 1)
-  if(NOT status STREQUAL expected_status)
-    message(SEND_ERROR "${name}: exit status ${status}, expected ${expected_status}")
+  if(NOT status STREQUAL transcript_${name}_status)
+    message(SEND_ERROR "${name}: exit status ${status}, expected ${transcript_${name}_status}")
   endif()
-  if(NOT EXISTS "${base}.stdout-to")
-    expect_same(stdout "${name}" "${base}.out" "${out}")
+  if(NOT stdout_file MATCHES "^>")
+    file(READ "${CMAKE_CURRENT_LIST_DIR}/transcripts/${stdout_file}" expected)
+    expect_same(stdout "${name}" "${expected}" "${out}")
   endif()
-  expect_same(stderr "${name}" "${base}.err" "${err}")
+  expect_same(stderr "${name}" "${transcript_${name}_stderr}" "${err}")
 endforeach()
 list(LENGTH cases count)
 message(STATUS "transcripts: ${count} case(s) run against ${PROGRAM}")

@@ -45,9 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
                     fixed_case{0.375, 2, "0.38"}, fixed_case{32.5, 2, "32.50"},
                     // Ties far from the point, where the shifted value is near 2^52 * 10.
                     fixed_case{2251799813685247.25, 1, "2251799813685247.2"},
-                    fixed_case{2251799813685247.75, 1, "2251799813685247.8"},
-                    fixed_case{4503599627370495.5, 1, "4503599627370495.5"}),
+                    fixed_case{2251799813685247.75, 1, "2251799813685247.8"}),
     value_and_decimals);
+
+// 2^52 - 1/2, the largest double with a fraction: nothing to round, with
+// one decimal or two, though the scaled value passes 2^52.
+INSTANTIATE_TEST_SUITE_P(Exact, WritingTest,
+                         testing::Values(fixed_case{4503599627370495.5, 1, "4503599627370495.5"},
+                                         fixed_case{4503599627370495.5, 2, "4503599627370495.50"}),
+                         value_and_decimals);
 
 // Decimal literals that are not exact: the binary value decides, not the digits.
 INSTANTIATE_TEST_SUITE_P(NotTies, WritingTest,

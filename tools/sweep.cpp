@@ -1,11 +1,12 @@
 // Checks the program's numbers for every 32-bit pattern read as the
-// frequency (NaNs aside), each against a reference worked out another way:
+// frequency (NaNs aside), each against a reference worked out another way
+// (reference.h, which the fuzzers share):
 //   reading:    the pattern's shortest and 9-digit decimals read back exactly;
 //   arithmetic: the faults come exactly where they must, the half wave is the
 //               correctly rounded quotient and the other two its exact halves;
 //   writing:    the pattern with one and with two decimals is the C library's
 //               "%.1f" and "%.2f", with the 18-digit limit and the infinity
-//               form applied here.
+//               form.
 // Every number in a report is a float written with one or two decimals, and
 // how it is written depends on its value alone, so this covers every report.
 // Usage: sweep [--stride N] [--threads N]. Exit status 0 when every check
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <charconv>
 #include <cinttypes>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +26,11 @@
 #include <thread>
 #endif
 
-#include "decimal_to_float.h"
 #include "dimensions.h"
 #include "double_to_fixed.h"
 #include "float_bits.h"
+#include "reference.h"
+#include "reply_grammar.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool reads_back(std::uint32_t pattern, const char *text)
 
 bool check_reading(std::uint32_t pattern, float frequency)
 {
-    if ((pattern & ~float_sign_bit) == float_infinity_bits) {
+    if (is_infinite(frequency)) {
         // Beyond the range, and just past the midpoint between the largest
         // float and 2^128.
         const bool negative = pattern != float_infinity_bits;
@@ -127,135 +128,42 @@ bool check_reading(std::uint32_t pattern, float frequency)
     return reads_back(pattern, shortest) && reads_back(pattern, nine_digits);
 }
 
-// Whether `quotient` is 468 / divisor rounded to nearest, ties to even, for a
-// finite non-zero divisor. quotient * divisor has at most 48 significant bits,
-// so it is exact in double; when it lies near enough to 468 to pass, so is
-// the residual 468 - quotient * divisor, and the half ulps times the divisor
-// are exact too: the test rounds nothing, whatever precision the compiler
-// evaluates it in.
-bool is_correctly_rounded_quotient(float quotient, float divisor)
-{
-    const std::uint32_t magnitude_bits = bits_of(quotient) & ~float_sign_bit;
-    if (std::signbit(quotient) != std::signbit(divisor) || magnitude_bits < 0x00800000u ||
-        magnitude_bits >= float_infinity_bits) {
-        // Wrong sign, zero, subnormal, infinity or NaN: 468 over a float is
-        // never below 2^-120.
-        return false;
-    }
-    const double q = std::fabs(static_cast<double>(quotient));
-    const double d = std::fabs(static_cast<double>(divisor));
-    const int exponent = static_cast<int>(magnitude_bits >> float_mantissa_width) -
-                         float_exponent_bias - float_mantissa_width;
-    const double ulp_above = double_from_bits(
-        static_cast<std::uint64_t>(exponent + double_exponent_bias) << double_mantissa_width);
-    // Just below a power of two the floats are twice as dense.
-    const double ulp_below =
-        (magnitude_bits & float_mantissa_mask) == 0 ? ulp_above / 2 : ulp_above;
-    const double residual = 468.0 - q * d;  // (468 / d - q) * d
-    const double limit_above = ulp_above / 2 * d;
-    const double limit_below = -(ulp_below / 2 * d);
-    if (residual > limit_below && residual < limit_above) {
-        return true;
-    }
-    const bool even = (magnitude_bits & 1u) == 0;
-    return even && (residual == limit_below || residual == limit_above);
-}
-
-// 468 / |frequency| rounds beyond the largest float exactly when it reaches
-// the midpoint between that float and 2^128, 2^103 * (2^25 - 1), or goes
-// past it; ties go to the even 2^128. The product has 49 bits: exact.
-bool quotient_overflows(float frequency)
-{
-    return 468.0 >= std::fabs(static_cast<double>(frequency)) * 0x1.FFFFFFp127;
-}
-
-// A float halved exactly: a zero, or a normal number above 2^-125.
-std::uint32_t halved(std::uint32_t bits)
-{
-    return (bits & ~float_sign_bit) == 0 ? bits : bits - (1u << float_mantissa_width);
-}
-
 bool check_arithmetic(std::uint32_t pattern, float frequency)
 {
-    const bool infinite = (pattern & ~float_sign_bit) == float_infinity_bits;
-    fault expected = fault::none;
-    if (frequency == 0.0f) {
-        expected = fault::divide_by_zero;
-    } else if (!infinite && quotient_overflows(frequency)) {
-        expected = fault::overflow;
+    const reference::division expected = reference::divide(frequency);
+    fault expected_fault = fault::none;
+    if (expected.result == reference::outcome::divide_by_zero) {
+        expected_fault = fault::divide_by_zero;
+    } else if (expected.result == reference::outcome::overflow) {
+        expected_fault = fault::overflow;
     }
     const dimensions_or_fault computed = compute_dimensions(frequency);
-    if (computed.raised != expected) {
+    if (computed.raised != expected_fault) {
         const char *names[] = {"no fault", "divide by 0", "overflow"};
         return mismatch(pattern, "fault", names[static_cast<int>(computed.raised)],
-                        names[static_cast<int>(expected)]);
+                        names[static_cast<int>(expected_fault)]);
     }
-    if (expected != fault::none) {
+    if (expected_fault != fault::none) {
         return true;
     }
     const dimensions &lengths = computed.lengths;
-    const std::uint32_t halfwave = bits_of(lengths.halfwave);
-    if (infinite) {
-        if (!expect_bits(pattern, "halfwave", halfwave, pattern & float_sign_bit)) {
-            return false;
-        }
-    } else if (!is_correctly_rounded_quotient(lengths.halfwave, frequency)) {
-        char got[16];
-        (void)std::snprintf(got, sizeof got, "0x%08" PRIX32, halfwave);
-        return mismatch(pattern, "halfwave", got, "468 / frequency correctly rounded");
-    }
-    const std::uint32_t quarterwave = bits_of(lengths.quarterwave);
-    return expect_bits(pattern, "quarterwave", quarterwave, halved(halfwave)) &&
-           expect_bits(pattern, "radials", bits_of(lengths.radials), halved(quarterwave));
-}
-
-// What "%.1f" or "%.2f" must give for `value`: the C library's text, but
-// with every digit after the eighteenth significant one written as 0, and
-// "+INF" or "-INF" for the infinities.
-void expected_fixed(double value, int decimals, char (&text)[400])
-{
-    if (std::isinf(value)) {
-        (void)std::snprintf(text, sizeof text, "%s", value < 0 ? "-INF" : "+INF");
-        return;
-    }
-    if (std::fabs(value) < 1e18) {
-        // At most 18 digits before the point, and floats with a fraction are
-        // below 2^23: nothing to cut.
-        (void)std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return;
-    }
-    // An integer: its first 18 digits rounded, then zeros up to the point.
-    char scientific[40];
-    (void)std::snprintf(scientific, sizeof scientific, "%.17e", value);
-    const char *p = scientific;
-    std::size_t at = 0;
-    if (*p == '-') {
-        text[at++] = *p++;
-    }
-    text[at++] = *p;
-    std::memcpy(text + at, p + 2, 17);
-    at += 17;
-    const int exponent = std::atoi(p + 2 + 17 + 1);
-    for (int zero = 17; zero < exponent; ++zero) {
-        text[at++] = '0';
-    }
-    text[at++] = '.';
-    for (int zero = 0; zero < decimals; ++zero) {
-        text[at++] = '0';
-    }
-    text[at] = '\0';
+    return expect_bits(pattern, "halfwave", bits_of(lengths.halfwave),
+                       bits_of(expected.halfwave)) &&
+           expect_bits(pattern, "quarterwave", bits_of(lengths.quarterwave),
+                       bits_of(expected.quarterwave)) &&
+           expect_bits(pattern, "radials", bits_of(lengths.radials), bits_of(expected.radials));
 }
 
 bool check_writing(std::uint32_t pattern, float value)
 {
     for (const int decimals : {1, 2}) {
-        char expected[400];
-        expected_fixed(static_cast<double>(value), decimals, expected);
+        const reference::number_text expected =
+            reference::fixed(static_cast<double>(value), decimals);
         const fixed_text got = double_to_fixed(static_cast<double>(value), decimals);
-        if (std::strcmp(got.text, expected) != 0) {
+        if (std::strcmp(got.text, expected.text) != 0) {
             return mismatch(pattern,
                             decimals == 1 ? "writing with 1 decimal" : "writing with 2 decimals",
-                            got.text, expected);
+                            got.text, expected.text);
         }
     }
     return true;
@@ -268,10 +176,10 @@ bool check_pattern(std::uint32_t pattern)
            check_writing(pattern, frequency);
 }
 
+// Past the infinity pattern, whatever the sign: a NaN.
 bool is_nan(std::uint32_t pattern)
 {
-    return (pattern & float_infinity_bits) == float_infinity_bits &&
-           (pattern & float_mantissa_mask) != 0;
+    return (pattern & ~float_sign_bit) > float_infinity_bits;
 }
 
 // Patterns where faults like to hide, which a strided sweep may step over:

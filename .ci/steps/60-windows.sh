@@ -35,8 +35,7 @@ ctest --test-dir "$build" --output-on-failure --parallel 4
 echo "--- each recorded case, compared with LF line ends, must differ"
 emulator=(cmake -E env WINEDEBUG=-all "$(command -v wine)")
 cases=0
-for input in tests/transcripts/*.in; do
-  name="$(basename "$input" .in)"
+for name in $(grep -v '^#' tests/transcripts/cases.txt | cut -f1); do
   if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$(IFS=';'; echo "${emulator[*]}")" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then

@@ -11,7 +11,7 @@
 // is $CHROMIUM, else `chromium` on PATH. Exit status 0 when everything
 // matched.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -34,23 +34,26 @@ const NOT_RUN = {
   'crlf-reply': 'a CR cannot be typed into a line: Enter and Ctrl-M end it, as a terminal\'s icrnl does',
 };
 
-// The one place that knows how the cases are stored: [{name, reply (bytes),
-// stdout, stderr, status}], stdout and stderr as text of one character a byte.
+// The one place that knows how the cases are stored (DIR/cases.txt, one case
+// a line, tab-separated; the reply and stderr JSON strings of one character a
+// byte): [{name, reply (bytes), stdout, stderr, status}], stdout and stderr as
+// text of one character a byte, stdout null where it is not compared.
 function loadCases(dir) {
   const text = (file) => readFileSync(file).toString('latin1');
-  return readdirSync(dir)
-    .filter((file) => file.endsWith('.in'))
-    .sort()
-    .map((file) => {
-      const base = join(dir, file.slice(0, -3));
+  return text(join(dir, 'cases.txt'))
+    .split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((line) => {
+      const [name, reply, status, stdout, stderr] = line.split(/\t+/);
       return {
-        name: file.slice(0, -3),
-        reply: readFileSync(base + '.in'),
-        stdout: existsSync(base + '.out') ? text(base + '.out') : null,
-        stderr: text(base + '.err'),
-        status: Number(text(base + '.status').trim()),
+        name,
+        reply: Buffer.from(JSON.parse(reply), 'latin1'),
+        stdout: stdout.startsWith('>') ? null : text(join(dir, stdout)),
+        stderr: JSON.parse(stderr),
+        status: Number(status),
       };
-    });
+    })
+    .sort((a, b) => (a.name < b.name ? -1 : 1));
 }
 
 function findChromium() {
