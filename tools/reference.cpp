@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -28,15 +27,26 @@ bool is_digit(unsigned char c)
     std::exit(2);
 }
 
+// With the C library's streams, which every target has (WASI's C++ runtime
+// has no file streams).
 std::string file_text(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         give_up("cannot read " + path);
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::string text;
+    char block[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        text.append(block, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    (void)std::fclose(file);
+    if (failed) {
+        give_up("cannot read " + path);
+    }
+    return text;
 }
 
 // The text of a JSON string literal with the table's escapes.
