@@ -20,7 +20,7 @@ declare -A release_package_command=(
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
   [qemu-user]=qemu-aarch64 [g++-aarch64-linux-gnu]=aarch64-linux-gnu-g++
   [g++-arm-linux-gnueabihf]=arm-linux-gnueabihf-g++ [g++-i686-linux-gnu]=i686-linux-gnu-g++
-  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine [wine64]=wine64)
+  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine [wine64]=/usr/lib/wine/wine64)
 
 release_missing() {
   local package
