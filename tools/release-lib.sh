@@ -10,28 +10,31 @@
 # program (static_machine names its folder).
 release_arches=(amd64 arm64 armhf i386)
 
-# What a release needs besides a shell and coreutils, as Debian packages:
-# release_missing prints those whose command is absent.
+# What a release needs besides a shell and coreutils, as Debian packages,
+# each with a command (or file) that shows it is there: release_missing
+# prints those that are not. The checks download each architecture's libc6
+# with apt, which verifies it with Debian's keyring.
 release_packages=(cmake make g++ git dpkg-dev binutils file zip unzip gzip lintian
                   qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-                  g++-mingw-w64-x86-64-win32 wine wine64)
+                  g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring)
 declare -A release_package_command=(
   [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-buildflags
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
   [qemu-user]=qemu-aarch64 [g++-aarch64-linux-gnu]=aarch64-linux-gnu-g++
   [g++-arm-linux-gnueabihf]=arm-linux-gnueabihf-g++ [g++-i686-linux-gnu]=i686-linux-gnu-g++
-  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine [wine64]=/usr/lib/wine/wine64)
+  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
+  [wine64]=/usr/lib/wine/wine64
+  [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg)
 
 release_missing() {
-  local package
+  local package needs
   for package in "${release_packages[@]}"; do
-    command -v "${release_package_command[$package]}" >/dev/null 2>&1 || echo "$package"
+    needs="${release_package_command[$package]}"
+    case "$needs" in
+      /*) [ -e "$needs" ] || echo "$package" ;;
+      *) command -v "$needs" >/dev/null 2>&1 || echo "$package" ;;
+    esac
   done
-  # The checks download each architecture's libc6 with apt, which verifies
-  # Debian's signatures.
-  if [ ! -f /usr/share/keyrings/debian-archive-keyring.gpg ]; then
-    echo debian-archive-keyring
-  fi
 }
 
 fail() {
@@ -174,6 +177,8 @@ release_libc_root() {
     [ -n "$deb" ] || fail "no $package for $arch downloaded" || return 1
     dpkg-deb -x "$deb" "$root"
     { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >>"$root/var/lib/dpkg/status"
+    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's#^\./#/#; s#^\.\?/\?$#/.#; s#\(.\)/$#\1#' \
+      >"$root/var/lib/dpkg/info/$package:$arch.list"
   done
 }
 

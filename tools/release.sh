@@ -210,7 +210,7 @@ proof() {
     fi
     echo
     echo "commit: $commit"
-    echo "compiler: $("$cxx" --version | head -n 1)"
+    echo "compiler: $("$(readlink -f "$cxx")" --version | head -n 1)"
     echo "C library: $(getconf GNU_LIBC_VERSION), Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$(dpkg --print-architecture)")"
     echo "machine: $(uname -m)"
     echo "checked: $patterns patterns of the 4278190082 that are not NaNs"

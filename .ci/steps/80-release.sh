@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # The release, twice: from two clones at different paths, under different
 # umasks, time zones and locales and at different times, tools/release.sh
-# must give the same SHA256SUMS. Then lintian checks every package, and the
-# source tarball, unpacked, must pass the README's test command as written.
+# must give the same SHA256SUMS. Then every artifact of the first is checked
+# as it was written (tools/release-lib.sh: names, architectures, Depends,
+# NEEDED, lintian, dpkg into a root holding each architecture's libc6, every
+# transcript under the right emulator), the amd64 package is installed with
+# apt-get and removed, and the source tarball, unpacked, must pass the
+# README's test command as written and install and uninstall as the README
+# says.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
-echo "--- installing the release tools, cross compilers, qemu, mingw-w64 and wine"
+# Each release's sweep checks one pattern in this many, so both fit in CI's
+# time; the whole sweep is a release's own (CONTRIBUTING.md).
+sweep_stride=1021
+
+echo "--- installing what a release needs, and diffoscope, GoogleTest and groff"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends cmake make g++ git dpkg-dev file zip gzip \
-  lintian diffoscope-minimal groff-base libgtest-dev qemu-user \
-  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
-  g++-mingw-w64-x86-64-win32 wine wine64
+apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${release_packages[@]}" \
+  diffoscope-minimal libgtest-dev groff-base
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -21,10 +30,11 @@ git clone --quiet . "$work/first"
 git clone --quiet . "$work/second/at/another/path"
 
 echo "--- release from $work/first (umask 022, UTC)"
-(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C bash tools/release.sh "$work/a")
+(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
+  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
 echo "--- release from $work/second/at/another/path (umask 002, Pacific/Auckland, C.UTF-8)"
 (cd "$work/second/at/another/path" && umask 002 && TZ=Pacific/Auckland LC_ALL=C.UTF-8 \
-  bash tools/release.sh "$work/b")
+  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/b")
 
 echo "--- the two releases"
 if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
@@ -38,32 +48,59 @@ if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
   done
   exit 1
 fi
-(cd "$work/a" && sha256sum --check --quiet SHA256SUMS)
-echo "same SHA256SUMS, every artifact matching it"
+echo "same SHA256SUMS"
 
-echo "--- lintian (fails on errors)"
-for deb in "$work/a"/*.deb; do
-  lintian --fail-on error --display-info "$deb"
-done
+echo "--- every artifact of the first release"
+check_release "$work/a"
 
-echo "--- the source tarball and the README's test command"
-version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
-tarball="$work/a/quarterwave-$version.tar.gz"
+version="$(release_version .)"
+echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
+check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+
+echo "--- the source tarball: the README's test command, then install and uninstall"
 mkdir "$work/unpacked"
-tar -xzf "$tarball" -C "$work/unpacked"
-tree="$(ls -d "$work/unpacked"/*)"
-if [ -e "$tree/.git" ] || [ -e "$tree/build" ]; then
-  echo "$tarball holds more than the committed source" >&2
-  exit 1
-fi
+tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
+tree="$work/unpacked/quarterwave-$version"
 command="$(awk '/^## Build and run every test/ { found = 1; next }
                 found && /^```/ { if (inside) exit; inside = 1; next }
                 found && inside { print }' "$tree/README.md")"
 if [ -z "$command" ]; then
-  echo "the README in $tarball has no test command" >&2
+  echo "the README in the source tarball has no test command" >&2
   exit 1
 fi
 echo "$command"
 (cd "$tree" && bash -c "$command")
+
+# A plain install from that build, and its removal by the manifest, as the
+# README tells; the package's own forms of the documents stay out of it.
+prefix="$work/prefix"
+cmake --install "$tree/build" --prefix "$prefix"
+for installed in bin/quarterwave share/man/man1/quarterwave.1 \
+                 share/doc/quarterwave/README.md share/doc/quarterwave/LICENSE \
+                 share/doc/quarterwave/CHANGELOG.md; do
+  if [ ! -f "$prefix/$installed" ]; then
+    echo "cmake --install did not install $installed" >&2
+    exit 1
+  fi
+done
+test -x "$prefix/bin/quarterwave"
+if [ -e "$prefix/share/doc/quarterwave/copyright" ] ||
+   [ -e "$prefix/share/man/man1/quarterwave.1.gz" ]; then
+  echo "cmake --install installed the Debian-only documents" >&2
+  exit 1
+fi
+uninstall="$(awk '/^ *To remove it again/ { found = 1; next }
+                  found && /^ *```/ { if (inside) exit; inside = 1; next }
+                  found && inside { print }' "$tree/README.md")"
+if [ -z "$uninstall" ]; then
+  echo "the README in the source tarball does not say how to remove an install" >&2
+  exit 1
+fi
+(cd "$tree" && bash -c "$uninstall")
+left="$(find "$prefix" -type f)"
+if [ -n "$left" ]; then
+  echo "removing the install left: $left" >&2
+  exit 1
+fi
 
 echo "--- release step done in $((SECONDS - started)) s"
