@@ -138,36 +138,44 @@ check_elf() {
 # unpacked and recorded as installed (their maintainer scripts are for a
 # real system and are not run), so dpkg checks a dependency on them as it
 # would on a machine of that architecture.
+release_libc_lists() {
+  local apt="$release_lib_work/apt"
+  [ ! -d "$apt/debs" ] || return 0
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$apt/debs"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  {
+    echo "deb [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
+    echo "deb [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main"
+  } >"$apt/sources.list"
+  {
+    echo "Dir::Etc::SourceList \"$apt/sources.list\";"
+    echo "Dir::Etc::SourceParts \"$apt/parts\";"
+    echo "Dir::State::Lists \"$apt/lists\";"
+    echo "Dir::State::status \"/dev/null\";"
+    echo "Dir::Cache \"$apt/cache\";"
+    echo "APT::Sandbox::User \"root\";"
+    echo "Acquire::Languages \"none\";"
+    echo "APT::Architecture \"amd64\";"
+    local each
+    for each in "${release_arches[@]}"; do
+      echo "APT::Architectures:: \"$each\";"
+    done
+  } >"$apt/apt.conf"
+  APT_CONFIG="$apt/apt.conf" apt-get -q update >"$apt/update.log" 2>&1 ||
+    { cat "$apt/update.log" >&2; fail "apt-get update of the private lists failed"; } || return 1
+  local packages=() each
+  for each in "${release_arches[@]}"; do
+    packages+=("libc6:$each" "libgcc-s1:$each" "gcc-12-base:$each")
+  done
+  (cd "$apt/debs" && APT_CONFIG="$apt/apt.conf" apt-get -q download "${packages[@]}" \
+     >"$apt/download.log" 2>&1) ||
+    { cat "$apt/download.log" >&2; fail "could not download ${packages[*]}"; }
+}
+
+# release_libc_root ARCH ROOT: such a root, in ROOT.
 release_libc_root() {
   local arch="$1" root="$2" apt="$release_lib_work/apt"
-  if [ ! -d "$apt/debs" ]; then
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$apt/debs"
-    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    {
-      echo "deb [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
-      echo "deb [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main"
-    } >"$apt/sources.list"
-    {
-      echo "Dir::Etc::SourceList \"$apt/sources.list\";"
-      echo "Dir::Etc::SourceParts \"$apt/parts\";"
-      echo "Dir::State::Lists \"$apt/lists\";"
-      echo "Dir::State::status \"/dev/null\";"
-      echo "Dir::Cache \"$apt/cache\";"
-      echo "APT::Sandbox::User \"root\";"
-      echo "Acquire::Languages \"none\";"
-      echo "APT::Architecture \"amd64\";"
-      local each
-      for each in "${release_arches[@]}"; do
-        echo "APT::Architectures:: \"$each\";"
-      done
-    } >"$apt/apt.conf"
-    APT_CONFIG="$apt/apt.conf" apt-get -q update >"$apt/update.log" 2>&1 ||
-      { cat "$apt/update.log" >&2; fail "apt-get update of the private lists failed"; } || return 1
-  fi
-  local packages=("libc6:$arch" "libgcc-s1:$arch" "gcc-12-base:$arch")
-  (cd "$apt/debs" && APT_CONFIG="$apt/apt.conf" apt-get -q download "${packages[@]}" \
-     >"$apt/download-$arch.log" 2>&1) ||
-    { cat "$apt/download-$arch.log" >&2; fail "could not download ${packages[*]}"; } || return 1
+  release_libc_lists || return 1
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/available"
   : >"$root/var/lib/dpkg/status"
@@ -184,8 +192,8 @@ release_libc_root() {
 
 # check_deb FILE: the name says its version and architecture and the control
 # file agrees; the program is ARCH's, stripped, needs the C library alone and
-# Depends asks for the C library its symbols need, in Debian's form; lintian
-# finds no error; dpkg installs it, without forcing its dependencies, into a
+# Depends asks for the C library its symbols need, in Debian's form; dpkg
+# installs it, without forcing its dependencies, into a
 # root that holds ARCH's libc6; and the installed program, run with that
 # root's C library, passes every transcript.
 check_deb() {
@@ -219,8 +227,6 @@ check_deb() {
                   usr/share/doc/quarterwave/changelog.gz; do
     [ -f "$work/unpacked/$packaged" ] || fail "$name has no /$packaged" || return 1
   done
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
-    { cat "$work/lintian.log" >&2; fail "lintian: errors in $name"; } || return 1
 
   local root="$work/root"
   release_libc_root "$arch" "$root" || return 1
@@ -246,6 +252,15 @@ check_deb() {
   fi
   release_transcripts "$root/usr/bin/quarterwave" "$work/transcripts" "$emulator" &&
     echo "$name: Depends: $depends; installs beside libc6:$arch $(dpkg-query --root="$root" -W -f '${Version}' "libc6:$arch" 2>/dev/null || dpkg-query --root="$root" -W -f '${Version}' libc6); every transcript passes"
+}
+
+# check_lintian FILE...: no error in any package (one run: lintian's start
+# costs more than its look at a package this small).
+check_lintian() {
+  local log="$release_lib_work/lintian.log"
+  lintian --fail-on error "$@" >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "lintian found errors"; } || return 1
+  echo "lintian: no error in $(for deb in "$@"; do basename "$deb"; done | tr '\n' ' ')"
 }
 
 # check_static FILE ARCH: the tarball holds one folder of its name with the
@@ -296,13 +311,19 @@ check_windows() {
     fail "$exe needs a MinGW DLL beside it"
     return 1
   fi
+  local own_prefix=0 status=0
   if [ -z "${WINEPREFIX:-}" ]; then
     # shellcheck source=tools/wine-prefix.sh
     source "$release_lib_root/tools/wine-prefix.sh" >/dev/null
-    release_lib_wine=1
+    own_prefix=1
   fi
-  release_transcripts "$exe" "$work/transcripts" "$(command -v cmake);-E;env;WINEDEBUG=-all;$(command -v wine)" CRLF &&
-    echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
+  release_transcripts "$exe" "$work/transcripts" "$(command -v cmake);-E;env;WINEDEBUG=-all;$(command -v wine)" CRLF ||
+    status=1
+  if [ "$own_prefix" = 1 ]; then
+    wine_prefix_remove
+    unset WINEPREFIX
+  fi
+  [ "$status" = 0 ] && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
 }
 
 # check_source FILE: the committed tree under one top folder, nothing else.
@@ -338,9 +359,10 @@ check_proof() {
   echo "$(basename "$proof"): $(head -n 1 "$proof")"
 }
 
-# check_release OUTDIR: every artifact a release wrote, and nothing else.
+# check_release OUTDIR: every artifact a release wrote, and nothing else. The
+# checks run side by side, as many as there are cores, each into its log.
 check_release() {
-  local outdir release_lib_wine=0
+  local outdir
   outdir="$(cd "$1" && pwd)"
   release_lib_version="$(ls "$outdir" | sed -n 's/^quarterwave-\([0-9.]*[0-9]\)\.tar\.gz$/\1/p')"
   [ -n "$release_lib_version" ] || fail "$outdir holds no source tarball" || return 1
@@ -352,19 +374,40 @@ check_release() {
     return 1
   (cd "$outdir" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match" || return 1
   release_lib_work="$(mktemp -d /tmp/quarterwave-check.XXXXXX)"
-  local v="$release_lib_version" arch status=0
-  check_source "$outdir/quarterwave-$v.tar.gz" || status=1
-  check_proof "$outdir/quarterwave-$v-proof.txt" || status=1
+  release_libc_lists || return 1
+
+  local v="$release_lib_version" arch checks=()
+  checks+=("check_source $outdir/quarterwave-$v.tar.gz")
+  checks+=("check_proof $outdir/quarterwave-$v-proof.txt")
+  checks+=("check_lintian $(for arch in "${release_arches[@]}"; do echo "$outdir/quarterwave_${v}_$arch.deb"; done | tr '\n' ' ')")
   for arch in "${release_arches[@]}"; do
-    check_deb "$outdir/quarterwave_${v}_$arch.deb" || status=1
-    check_static "$outdir/quarterwave-$v-linux-$(static_machine "$arch").tar.gz" "$arch" || status=1
+    checks+=("check_deb $outdir/quarterwave_${v}_$arch.deb")
+    checks+=("check_static $outdir/quarterwave-$v-linux-$(static_machine "$arch").tar.gz $arch")
   done
-  check_windows "$outdir/quarterwave-$v-windows-x86_64.zip" || status=1
+  checks+=("check_windows $outdir/quarterwave-$v-windows-x86_64.zip")
   # The web artifacts' checks join here.
-  if [ "$release_lib_wine" = 1 ]; then
-    wine_prefix_remove
-    unset WINEPREFIX
-  fi
+
+  local i pids=() at_once
+  at_once="$(nproc)"
+  for i in "${!checks[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+      wait -n || true
+    done
+    # Word splitting is meant: each entry is a function and its file names.
+    # shellcheck disable=SC2086
+    (set -e; ${checks[$i]}) >"$release_lib_work/check-$i.log" 2>&1 &
+    pids[$i]=$!
+  done
+  local status=0
+  for i in "${!checks[@]}"; do
+    if wait "${pids[$i]}"; then
+      cat "$release_lib_work/check-$i.log"
+    else
+      status=1
+      echo "FAILED: ${checks[$i]}" >&2
+      cat "$release_lib_work/check-$i.log" >&2
+    fi
+  done
   rm -rf "$release_lib_work"
   [ "$status" = 0 ] || fail "the release in $outdir has faults (above)"
 }
