@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Every Linux target that has a toolchain file in cmake/, cross-built with
-# Debian's g++-<triple> and tested under qemu-user: the whole ctest, that is
-# the unit tests, the program as a process, every transcript and the sweep,
-# in Release builds with Debian's build flags for the target. The packages and
-# static programs are the release's, checked in 80-release.sh. Targets are
-# built side by side, two cores each.
+# Every Linux target but i686 that has a toolchain file in cmake/,
+# cross-built with Debian's g++-<triple> and tested under qemu-user: the whole
+# ctest, that is the unit tests, the program as a process, every transcript
+# and the sweep, in Release builds with Debian's build flags for the target.
+# The packages and static programs are the release's, checked in
+# 80-release.sh. Targets are built side by side, two cores each.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -12,11 +12,13 @@ started=$SECONDS
 # shellcheck source=tools/release-lib.sh
 source tools/release-lib.sh
 
-# triple, ELF machine as readelf names it.
+# triple, ELF machine as readelf names it. i686 is not here: its code (i686,
+# x87 arithmetic, the same g++ 12 and glibc 2.36) is what 32-x87.sh builds
+# and tests in full natively, and the release's i386 programs go through
+# every transcript under qemu-i386 (80-release.sh).
 targets=(
   "aarch64-linux-gnu     AArch64"
   "arm-linux-gnueabihf   ARM"
-  "i686-linux-gnu        80386"
   "s390x-linux-gnu       S/390"
   "powerpc64le-linux-gnu PowerPC64"
   "riscv64-linux-gnu     RISC-V"

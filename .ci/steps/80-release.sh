@@ -5,9 +5,8 @@
 # as it was written (tools/release-lib.sh: names, architectures, Depends,
 # NEEDED, lintian, dpkg into a root holding each architecture's libc6, every
 # transcript under the right emulator), the amd64 package is installed with
-# apt-get and removed, and the source tarball, unpacked, must pass the
-# README's test command as written and install and uninstall as the README
-# says.
+# apt-get and removed, the source tarball must be the committed tree, and it
+# must install from source and uninstall as the README says.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -18,10 +17,10 @@ source tools/release-lib.sh
 # time; the whole sweep is a release's own (CONTRIBUTING.md).
 sweep_stride=1021
 
-echo "--- installing what a release needs, and diffoscope, GoogleTest and groff"
+echo "--- installing what a release needs, and diffoscope"
 export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${release_packages[@]}" \
-  diffoscope-minimal libgtest-dev groff-base
+  diffoscope-minimal
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -57,24 +56,36 @@ version="$(release_version .)"
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
 check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
 
-echo "--- the source tarball: the README's test command, then install and uninstall"
+# The tarball must hold the committed tree, byte for byte, but for the commit
+# time export-subst writes into cmake/source-date-epoch: .ci/run has already
+# run the README's test command on that tree, so it passes in the tarball too.
+echo "--- the source tarball against the commit"
 mkdir "$work/unpacked"
 tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
 tree="$work/unpacked/quarterwave-$version"
-command="$(awk '/^## Build and run every test/ { found = 1; next }
-                found && /^```/ { if (inside) exit; inside = 1; next }
-                found && inside { print }' "$tree/README.md")"
-if [ -z "$command" ]; then
-  echo "the README in the source tarball has no test command" >&2
+git -C "$work/first" checkout-index --all --prefix="$work/committed/"
+diff -r -x source-date-epoch "$work/committed" "$tree"
+[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git log -1 --format=%ct)" ]
+echo "the committed tree, with the commit's time in cmake/source-date-epoch"
+
+# The README's install from source, as written but into a scratch prefix, and
+# its removal by the manifest; the package's own forms of the documents stay
+# out of it.
+readme_block() {
+  awk -v start="$1" '$0 ~ start { found = 1; next }
+                     found && /^ *```/ { if (inside) exit; inside = 1; next }
+                     found && inside { print }' "$tree/README.md"
+}
+install_command="$(readme_block '^- From source:')"
+uninstall_command="$(readme_block '^ *To remove it again')"
+if [ -z "$install_command" ] || [ -z "$uninstall_command" ] ||
+   ! grep -q -- '--prefix /usr/local' <<<"$install_command"; then
+  echo "the README does not say how to install from source and remove it" >&2
   exit 1
 fi
-echo "$command"
-(cd "$tree" && bash -c "$command")
-
-# A plain install from that build, and its removal by the manifest, as the
-# README tells; the package's own forms of the documents stay out of it.
 prefix="$work/prefix"
-cmake --install "$tree/build" --prefix "$prefix"
+echo "--- the README's install from source, into $prefix"
+(cd "$tree" && bash -c "${install_command//--prefix \/usr\/local/--prefix $prefix}")
 for installed in bin/quarterwave share/man/man1/quarterwave.1 \
                  share/doc/quarterwave/README.md share/doc/quarterwave/LICENSE \
                  share/doc/quarterwave/CHANGELOG.md; do
@@ -83,20 +94,14 @@ for installed in bin/quarterwave share/man/man1/quarterwave.1 \
     exit 1
   fi
 done
-test -x "$prefix/bin/quarterwave"
+release_transcripts "$prefix/bin/quarterwave" "$work/installed-transcripts"
 if [ -e "$prefix/share/doc/quarterwave/copyright" ] ||
    [ -e "$prefix/share/man/man1/quarterwave.1.gz" ]; then
   echo "cmake --install installed the Debian-only documents" >&2
   exit 1
 fi
-uninstall="$(awk '/^ *To remove it again/ { found = 1; next }
-                  found && /^ *```/ { if (inside) exit; inside = 1; next }
-                  found && inside { print }' "$tree/README.md")"
-if [ -z "$uninstall" ]; then
-  echo "the README in the source tarball does not say how to remove an install" >&2
-  exit 1
-fi
-(cd "$tree" && bash -c "$uninstall")
+echo "--- the README's removal: $uninstall_command"
+(cd "$tree" && bash -c "$uninstall_command")
 left="$(find "$prefix" -type f)"
 if [ -n "$left" ]; then
   echo "removing the install left: $left" >&2
