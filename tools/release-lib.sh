@@ -104,7 +104,8 @@ release_files() {
   echo SHA256SUMS
 }
 
-# transcripts PROGRAM WORK [EMULATOR] [LINE_END]: every recorded case.
+# release_transcripts PROGRAM WORK [EMULATOR] [LINE_END]: every recorded case,
+# through the one interface the transcripts have; WORK gets the results.
 release_transcripts() {
   local args=("-DPROGRAM=$1" "-DWORK_DIR=$2")
   [ -z "${3:-}" ] || args+=("-DEMULATOR=$3")
