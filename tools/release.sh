@@ -49,7 +49,7 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$outdir" ] || usage
 
-missing="$(release_missing | tr '\n' ' ')"
+missing="$(release_missing | paste -sd ' ')"
 if [ -n "$missing" ]; then
   echo "release: missing: $missing" >&2
   echo "release: install them with: apt-get install --no-install-recommends $missing" >&2
