@@ -28,6 +28,11 @@ if(NOT EXISTS "${gtest_prefix}/lib/cmake/GTest/GTestConfig.cmake")
     -DCMAKE_INSTALL_LIBDIR=lib
     "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
+  # A target without threads (WASI) gets GoogleTest without them.
+  find_package(Threads QUIET)
+  if(NOT Threads_FOUND)
+    list(APPEND gtest_options -Dgtest_disable_pthreads=ON)
+  endif()
   if(CMAKE_TOOLCHAIN_FILE)
     # A relative toolchain path is the build folder's or the source tree's.
     get_filename_component(toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")

@@ -16,7 +16,9 @@ release_arches=(amd64 arm64 armhf i386)
 # with apt, which verifies it with Debian's keyring.
 release_packages=(cmake make g++ git dpkg-dev binutils file zip unzip gzip lintian
                   qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-                  g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring)
+                  g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring
+                  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
+                  libclang-rt-19-dev-wasm32 binaryen nodejs npm chromium)
 declare -A release_package_command=(
   [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-buildflags
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
@@ -24,7 +26,13 @@ declare -A release_package_command=(
   [g++-arm-linux-gnueabihf]=arm-linux-gnueabihf-g++ [g++-i686-linux-gnu]=i686-linux-gnu-g++
   [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
   [wine64]=/usr/lib/wine/wine64
-  [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg)
+  [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg
+  [clang-19]=clang-19 [lld-19]=/usr/lib/llvm-19/bin/wasm-ld
+  [wasi-libc]=/usr/lib/wasm32-wasi/libc.a
+  [libc++-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++.a
+  [libc++abi-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++abi.a
+  [libclang-rt-19-dev-wasm32]=/usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a
+  [binaryen]=wasm-opt [nodejs]=node [npm]=npm [chromium]=chromium)
 
 release_missing() {
   local package needs
@@ -99,8 +107,8 @@ release_files() {
     echo "quarterwave-$version-linux-$(static_machine "$arch").tar.gz"
   done
   echo "quarterwave-$version-windows-x86_64.zip"
-  # The web artifacts join here: quarterwave-$version-web.zip and
-  # quarterwave-$version-wasm32-wasi.wasm.
+  echo "quarterwave-$version-wasm32-wasi.wasm"
+  echo "quarterwave-$version-web.zip"
   echo SHA256SUMS
 }
 
@@ -327,6 +335,43 @@ check_windows() {
   [ "$status" = 0 ] && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
 }
 
+# check_wasm FILE: the WASI module through every transcript under node.
+check_wasm() {
+  local wasm="$1" work="$release_lib_work/wasm"
+  rm -rf "$work"
+  mkdir -p "$work"
+  release_transcripts "$wasm" "$work/transcripts" \
+    "$(command -v node);--no-warnings;$release_lib_root/cmake/wasi-run.mjs" &&
+    echo "$(basename "$wasm"): every transcript passes under node"
+}
+
+# check_web_zip FILE: the zip holds the page's folder alone; unzipped and
+# opened from disk in headless chromium, every case typed at the page gives
+# its recorded output. The browser test's playwright-core comes from
+# $NODE_MODULES (a web/node_modules already installed) or from `npm ci`.
+check_web_zip() {
+  local zip="$1" folder work="$release_lib_work/web"
+  folder="$(basename "$zip" .zip)"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && unzip -q "$zip")
+  local listed
+  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
+  [ "$listed" = "./$folder/icon.svg ./$folder/index.html ./$folder/manifest.webmanifest ./$folder/sw.js " ] ||
+    fail "$zip holds: $listed" || return 1
+  local web="$release_lib_root/web"
+  if [ -n "${NODE_MODULES:-}" ]; then
+    ln -sfn "$NODE_MODULES" "$web/node_modules"
+  elif [ ! -d "$web/node_modules" ]; then
+    (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) ||
+      { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
+  fi
+  node "$web/test/browser.mjs" --url "file://$work/$folder/index.html" \
+    --cases "$release_lib_root/tests/transcripts" >"$work/browser.log" 2>&1 ||
+    { cat "$work/browser.log" >&2; fail "the page in $zip failed in chromium"; } || return 1
+  echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"
+}
+
 # check_source FILE: the committed tree under one top folder, nothing else.
 check_source() {
   local tarball="$1" top
@@ -386,7 +431,8 @@ check_release() {
     checks+=("check_static $outdir/quarterwave-$v-linux-$(static_machine "$arch").tar.gz $arch")
   done
   checks+=("check_windows $outdir/quarterwave-$v-windows-x86_64.zip")
-  # The web artifacts' checks join here.
+  checks+=("check_wasm $outdir/quarterwave-$v-wasm32-wasi.wasm")
+  checks+=("check_web_zip $outdir/quarterwave-$v-web.zip")
 
   local i pids=() at_once
   at_once="$(nproc)"

@@ -10,6 +10,8 @@
 #   i686: a static program (static PIE where the C library has one), the man
 #   page, README and LICENSE;
 # - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
+# - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
+#   quarterwave-<version>-web.zip, the page with that module inside;
 # - quarterwave-<version>-proof.txt, the sweep over every float on the x86-64
 #   build: what was checked, on which commit and toolchain, and how to repeat
 #   it (--sweep-stride N checks every Nth pattern only, and the file says so);
@@ -17,8 +19,8 @@
 #
 # Every program is built from the source tarball itself. The checks
 # (tools/release-lib.sh, which CI runs on a release too) unpack each artifact
-# and run its program through every transcript, foreign ones under qemu or
-# wine; --no-check leaves them out. The same commit gives the same bytes
+# and run its program through every transcript, foreign ones under qemu, wine
+# or node, and the page in headless chromium; --no-check leaves them out. The same commit gives the same bytes
 # whatever the folder, umask, time zone, locale or time of the run: the time
 # that goes into the artifacts is SOURCE_DATE_EPOCH, the last commit's time
 # when unset.
@@ -178,6 +180,13 @@ windows() {
     "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave.exe")
 }
 
+# web: quarterwave-<version>-wasm32-wasi.wasm and quarterwave-<version>-web.zip,
+# the page with that module inside, from one WASI build (tools/release-web.sh).
+web() {
+  echo "--- quarterwave-$version-wasm32-wasi.wasm, quarterwave-$version-web.zip"
+  quietly "$work/web.log" bash "$src/tools/release-web.sh" "$src" "$artifacts" "$work/web"
+}
+
 # proof: the sweep, on the x86-64 build of the source tarball, at
 # --sweep-stride (1: every pattern). The file says what was run on which
 # commit and toolchain, never where or how fast, so it repeats bit for bit.
@@ -239,8 +248,7 @@ linux arm64
 linux armhf
 linux i386
 windows
-# The web artifacts are built here: quarterwave-<version>-web.zip and
-# quarterwave-<version>-wasm32-wasi.wasm.
+web
 proof
 
 echo "--- SHA256SUMS"

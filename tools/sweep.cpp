@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#ifndef QUARTERWAVE_SWEEP_ONE_THREAD
 #include <mutex>
 #include <thread>
-#include <vector>
+#endif
 
 #include "decimal_to_float.h"
 #include "dimensions.h"
@@ -31,12 +33,41 @@
 
 namespace {
 
-std::atomic<bool> mismatch_found{false};
+#ifdef QUARTERWAVE_SWEEP_ONE_THREAD
+// A target without threads (WASI): each worker does its share when it is
+// made, on the one thread there is, so nothing else prints meanwhile.
+struct worker {
+    template <typename Work>
+    explicit worker(Work work)
+    {
+        work();
+    }
+    static unsigned hardware_concurrency()
+    {
+        return 1;
+    }
+    void join()
+    {
+    }
+};
+struct output_lock_guard {
+    output_lock_guard()
+    {
+    }
+};
+#else
+using worker = std::thread;
 std::mutex output_lock;
+struct output_lock_guard {
+    std::lock_guard<std::mutex> hold{output_lock};
+};
+#endif
+
+std::atomic<bool> mismatch_found{false};
 
 bool mismatch(std::uint32_t pattern, const char *check, const char *got, const char *expected)
 {
-    const std::lock_guard<std::mutex> hold(output_lock);
+    const output_lock_guard hold;
     if (!mismatch_found.exchange(true)) {
         (void)std::printf("pattern 0x%08" PRIX32 ": %s: got %s, expected %s\n", pattern, check, got,
                           expected);
@@ -267,7 +298,7 @@ int main(int argc, char **argv)
 {
     const std::uint64_t pattern_count = std::uint64_t{1} << 32;
     std::uint64_t stride = 1;
-    std::size_t threads = std::thread::hardware_concurrency();
+    std::size_t threads = worker::hardware_concurrency();
     for (int i = 1; i < argc; i += 2) {
         const bool is_stride = std::strcmp(argv[i], "--stride") == 0;
         const bool is_threads = std::strcmp(argv[i], "--threads") == 0;
@@ -291,7 +322,7 @@ int main(int argc, char **argv)
     // Thread t checks patterns (t + k * threads) * stride.
     const std::uint64_t index_count = (pattern_count + stride - 1) / stride;
     std::vector<std::uint64_t> checked(threads);
-    std::vector<std::thread> workers;
+    std::vector<worker> workers;
     for (std::size_t t = 0; t < threads; ++t) {
         workers.emplace_back([t, threads, stride, index_count, &checked] {
             std::uint64_t count = 0;

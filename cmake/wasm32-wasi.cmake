@@ -1,0 +1,47 @@
+# WebAssembly for WASI (preview 1), with Debian's clang-19, wasi-libc and the
+# libc++-19 wasm32 runtime; tests run under node's own WASI:
+#
+#   cmake -S . -B build-wasi -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
+#   cmake --build build-wasi && ctest --test-dir build-wasi
+#
+# Debian's clang finds the WASI headers and libraries in /usr/include and
+# /usr/lib under wasm32-wasi by itself. The program's module also goes into
+# the web page (web/).
+
+set(CMAKE_SYSTEM_NAME WASI)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
+
+find_program(WASI_CXX NAMES clang++-19)
+find_program(WASI_CC NAMES clang-19)
+if(NOT WASI_CXX OR NOT WASI_CC)
+  message(FATAL_ERROR "clang++-19 was not found: install Debian's clang-19 and lld-19")
+endif()
+set(CMAKE_CXX_COMPILER "${WASI_CXX}")
+set(CMAKE_C_COMPILER "${WASI_CC}")
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
+# WASI has no dup or dup2, so GoogleTest (built with these flags too) leaves
+# out its capture of stdout and stderr. Threads and exceptions: see
+# Platform/WASI.cmake and cmake/googletest.cmake.
+set(CMAKE_CXX_FLAGS_INIT "-DGTEST_HAS_STREAM_REDIRECTION=0")
+if(NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
+  message(FATAL_ERROR "no libc++ for wasm32: install Debian's wasi-libc, libc++-19-dev-wasm32, "
+                      "libc++abi-19-dev-wasm32 and libclang-rt-19-dev-wasm32")
+endif()
+
+set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(WASI_NODE NAMES node nodejs)
+if(NOT WASI_NODE)
+  message(FATAL_ERROR "node was not found: install Debian's nodejs to run the WASI build's tests")
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_NODE};--no-warnings;${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs")
+
+# The sweep at this stride takes about two seconds of one core under node.
+set(QUARTERWAVE_SWEEP_STRIDE 4093 CACHE STRING "Stride of the sweep that ctest runs")
+set(DART_TESTING_TIMEOUT 300 CACHE STRING "Time limit in seconds for each test")
