@@ -19,7 +19,17 @@ sweep_stride=1021
 
 echo "--- installing what a release needs, and diffoscope"
 export DEBIAN_FRONTEND=noninteractive
-apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${release_packages[@]}" \
+# node and npm only where their commands are missing: a node from another
+# source (NodeSource's brings npm) conflicts with Debian's npm package, and
+# apt would remove it to install that.
+packages=()
+for package in "${release_packages[@]}"; do
+  case "$package" in
+    nodejs | npm) command -v "${release_package_command[$package]}" >/dev/null || packages+=("$package") ;;
+    *) packages+=("$package") ;;
+  esac
+done
+apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${packages[@]}" \
   diffoscope-minimal
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
