@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tools/release.sh and by CI: what a release is made of, the
 # recipes its builds share, and one check per artifact, which CI runs on the
 # very files a release wrote. Every function fails (returns non-zero) with one
@@ -93,7 +94,9 @@ arch_qemu() {
 # Debian's build flags for ARCH, as a package build would get them:
 # sets deb_cxxflags and deb_ldflags.
 debian_buildflags() {
+  # shellcheck disable=SC2034 # for the caller
   deb_cxxflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH="$1" dpkg-buildflags --get CXXFLAGS)"
+  # shellcheck disable=SC2034 # for the caller
   deb_ldflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get LDFLAGS)"
 }
 
@@ -223,7 +226,7 @@ check_deb() {
   local needed
   needed="$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
   if grep -qvE '^(libc\.so\.6|ld-linux[a-z0-9_-]*\.so\.[0-9]+)$' <<<"$needed"; then
-    fail "$name: the program needs more than the C library: $(echo $needed)"
+    fail "$name: the program needs more than the C library: $(tr '\n' ' ' <<<"$needed")"
     return 1
   fi
   local floor depends
@@ -285,7 +288,7 @@ check_static() {
   listed="$(tar -tzf "$tarball" | sort)"
   expected="$(printf '%s\n' "$folder/" "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave" \
     "$folder/quarterwave.1" | sort)"
-  [ "$listed" = "$expected" ] || fail "$tarball holds: $(echo $listed)" || return 1
+  [ "$listed" = "$expected" ] || fail "$tarball holds: $(tr '\n' ' ' <<<"$listed")" || return 1
   tar -xzf "$tarball" -C "$work"
   local program="$work/$folder/quarterwave"
   check_elf "$program" "$arch" || return 1

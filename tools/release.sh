@@ -40,7 +40,9 @@ outdir=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sweep-stride)
-      [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || usage
+      if [ $# -lt 2 ] || [[ ! "$2" =~ ^[1-9][0-9]*$ ]]; then
+        usage
+      fi
       sweep_stride="$2"
       shift 2
       ;;
