@@ -303,20 +303,29 @@ check_static() {
     echo "$(basename "$tarball"): $(file -b "$program" | grep -oE 'static-pie linked|statically linked'); every transcript passes"
 }
 
+# unzip_exactly ZIP WORK NAME...: ZIP unpacked into a fresh WORK, holding the
+# files NAME... (in sorted order) in a folder named as ZIP, and nothing else.
+unzip_exactly() {
+  local zip="$1" work="$2" folder name listed expected=""
+  shift 2
+  folder="$(basename "$zip" .zip)"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && unzip -q "$zip") || fail "$zip does not unzip" || return 1
+  for name in "$@"; do
+    expected+="./$folder/$name "
+  done
+  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
+  [ "$listed" = "$expected" ] || fail "$zip holds: $listed"
+}
+
 # check_windows FILE: the zip holds the .exe, README and LICENSE (in CR LF);
 # the .exe needs no MinGW DLL and passes every transcript under wine, every
 # line end CR LF.
 check_windows() {
-  local zip="$1" folder
+  local zip="$1" folder work="$release_lib_work/windows"
   folder="$(basename "$zip" .zip)"
-  local work="$release_lib_work/windows"
-  rm -rf "$work"
-  mkdir -p "$work"
-  (cd "$work" && unzip -q "$zip")
-  local listed
-  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
-  [ "$listed" = "./$folder/LICENSE ./$folder/README.md ./$folder/quarterwave.exe " ] ||
-    fail "$zip holds: $listed" || return 1
+  unzip_exactly "$zip" "$work" LICENSE README.md quarterwave.exe || return 1
   grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
   local exe="$work/$folder/quarterwave.exe"
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -Ei 'DLL Name: .*(libgcc|libstdc|winpthread)'; then
@@ -355,13 +364,7 @@ check_wasm() {
 check_web_zip() {
   local zip="$1" folder work="$release_lib_work/web"
   folder="$(basename "$zip" .zip)"
-  rm -rf "$work"
-  mkdir -p "$work"
-  (cd "$work" && unzip -q "$zip")
-  local listed
-  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
-  [ "$listed" = "./$folder/icon.svg ./$folder/index.html ./$folder/manifest.webmanifest ./$folder/sw.js " ] ||
-    fail "$zip holds: $listed" || return 1
+  unzip_exactly "$zip" "$work" icon.svg index.html manifest.webmanifest sw.js || return 1
   local web="$release_lib_root/web"
   if [ -n "${NODE_MODULES:-}" ]; then
     ln -sfn "$NODE_MODULES" "$web/node_modules"
