@@ -26,6 +26,8 @@ if(BUILD_TESTING)
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
   add_test(NAME debian_changelog
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/debian_changelog_test.cmake")
+  add_test(NAME libc_depends
+           COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/libc_depends_test.cmake")
 endif()
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -105,16 +107,29 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${packager}")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends is worked out from the built program when CPack runs
+# (cmake/libc_depends.cmake), not by dpkg-shlibdeps, which asks for the
+# build machine's whole libc6 version and, across, names it libc6:<arch>.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# CMake finds the toolchain's readelf; any readelf reads any ELF file.
+set(QUARTERWAVE_READELF "${CMAKE_READELF}")
+if(NOT QUARTERWAVE_READELF)
+  find_program(QUARTERWAVE_READELF readelf REQUIRED)
+endif()
+set(cpack_project_file "${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake")
+file(GENERATE OUTPUT "${cpack_project_file}" CONTENT
+"set(quarterwave_program \"$<TARGET_FILE:quarterwave>\")
+set(quarterwave_readelf \"${QUARTERWAVE_READELF}\")
+include(\"${CMAKE_CURRENT_LIST_DIR}/libc_depends.cmake\")
+")
+set(CPACK_PROJECT_CONFIG_FILE "${cpack_project_file}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Folders as Debian wants them (lintian: non-standard-dir-perm) rather than
 # as open as the umask allows; the umask still narrows them.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A cross build (a toolchain file from cmake/) packages for its target: the
-# architecture is Debian's name for the compiler's triple, and dpkg-shlibdeps
-# reads the target's libraries in the cross root, whose shlibs files name
-# the target's own packages.
+# architecture is Debian's name for the compiler's triple.
 if(CMAKE_CROSSCOMPILING)
   find_program(DPKG_ARCHITECTURE dpkg-architecture)
   if(NOT QUARTERWAVE_CROSS_TRIPLE OR NOT DPKG_ARCHITECTURE)
@@ -124,6 +139,5 @@ if(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND "${DPKG_ARCHITECTURE}" -t "${QUARTERWAVE_CROSS_TRIPLE}" -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "/usr/${QUARTERWAVE_CROSS_TRIPLE}/lib")
 endif()
 include(CPack)

@@ -9,11 +9,8 @@
 #   service worker and icon under one folder, zipped with fixed times, modes
 #   and order.
 #
-# Each is checked as it was packed: the .wasm through every transcript under
-# node, the unzipped page through every case in headless chromium, opened
-# from disk. The browser test's playwright-core comes from $NODE_MODULES (a
-# web/node_modules already installed) or from `npm ci` in the tree. Needs what
-# .ci/steps/45-web.sh installs, and zip.
+# check_wasm and check_web_zip in tools/release-lib.sh check them as packed.
+# Needs what .ci/steps/45-web.sh installs, and zip.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -41,8 +38,8 @@ wasm="$outdir/quarterwave-$version-wasm32-wasi.wasm"
 install -m 644 "$build/web/quarterwave.wasm" "$wasm"
 
 folder="quarterwave-$version-web"
-rm -rf "${work:?}/stage" "$work/check"
-mkdir -p "$work/stage/$folder" "$work/check"
+rm -rf "${work:?}/stage"
+mkdir -p "$work/stage/$folder"
 files=(index.html manifest.webmanifest sw.js icon.svg)
 for file in "${files[@]}"; do
   install -m 644 "$build/web/page/$file" "$work/stage/$folder/$file"
@@ -52,16 +49,3 @@ zip_file="$outdir/$folder.zip"
 rm -f "$zip_file"
 (cd "$work/stage" && zip -X -9 -D -q "$zip_file" "${files[@]/#/$folder/}")
 
-echo "--- $(basename "$wasm") through every transcript under node"
-cmake "-DPROGRAM=$wasm" "-DEMULATOR=$(command -v node);--no-warnings;$src/cmake/wasi-run.mjs" \
-  "-DWORK_DIR=$work/check/transcripts" -P "$src/tests/run_transcripts.cmake"
-
-echo "--- $(basename "$zip_file"), unzipped, in headless chromium"
-(cd "$work/check" && cmake -E tar xf "$zip_file")
-if [ -n "${NODE_MODULES:-}" ]; then
-  ln -sfn "$NODE_MODULES" "$src/web/node_modules"
-elif [ ! -d "$src/web/node_modules" ]; then
-  (cd "$src/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
-fi
-node "$src/web/test/browser.mjs" --url "file://$work/check/$folder/index.html" \
-  --cases "$src/tests/transcripts"

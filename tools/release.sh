@@ -1,33 +1,64 @@
 #!/usr/bin/env bash
-# Builds every release artifact of this checkout's last commit into OUTDIR:
+# Builds every release artifact of this checkout's last commit into OUTDIR,
+# each once, then checks the files it wrote:
 #
-#   tools/release.sh OUTDIR
+#   tools/release.sh [--sweep-stride N] [--no-check] OUTDIR
 #
 # - quarterwave-<version>.tar.gz, the committed source;
 # - quarterwave_<version>_<arch>.deb for amd64, arm64, armhf and i386;
-# - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
 # - quarterwave-<version>-linux-<machine>.tar.gz for x86_64, aarch64, armhf and
 #   i686: a static program (static PIE where the C library has one), the man
 #   page, README and LICENSE;
+# - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
+# - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
+#   quarterwave-<version>-web.zip, the page with that module inside;
+# - quarterwave-<version>-proof.txt, the sweep over every float on the x86-64
+#   build: what was checked, on which commit and toolchain, and how to repeat
+#   it (--sweep-stride N checks every Nth pattern only, and the file says so);
 # - SHA256SUMS over all of them.
 #
-# Every program is built from the source tarball itself and run through the
-# transcript tests as it was packed (foreign ones under qemu or wine) before
-# the sums are written. The same commit gives the same bytes whatever the
-# folder, umask, time zone, locale or time of the run: the time that goes into
-# the artifacts is SOURCE_DATE_EPOCH, the last commit's time when unset.
-#
-# Needs cmake, make, g++, git, dpkg-dev, file, zip, the cross compilers and
-# qemu-user of the cross builds (cmake/<triple>.cmake), mingw-w64 and wine.
+# Every program is built from the source tarball itself. The checks
+# (tools/release-lib.sh, which CI runs on a release too) unpack each artifact
+# and run its program through every transcript, foreign ones under qemu, wine
+# or node, and the page in headless chromium; --no-check leaves them out. The same commit gives the same bytes
+# whatever the folder, umask, time zone, locale or time of the run: the time
+# that goes into the artifacts is SOURCE_DATE_EPOCH, the last commit's time
+# when unset.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: tools/release.sh OUTDIR (a new or empty folder)" >&2
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=tools/release-lib.sh
+source "$root/tools/release-lib.sh"
+
+usage() {
+  echo "usage: tools/release.sh [--sweep-stride N] [--no-check] OUTDIR (a new or empty folder)" >&2
+  exit 2
+}
+sweep_stride=1
+check=1
+outdir=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sweep-stride)
+      if [ $# -lt 2 ] || [[ ! "$2" =~ ^[1-9][0-9]*$ ]]; then
+        usage
+      fi
+      sweep_stride="$2"
+      shift 2
+      ;;
+    --no-check) check=0; shift ;;
+    -*) usage ;;
+    *) [ -z "$outdir" ] || usage; outdir="$1"; shift ;;
+  esac
+done
+[ -n "$outdir" ] || usage
+
+missing="$(release_missing | paste -sd ' ')"
+if [ -n "$missing" ]; then
+  echo "release: missing: $missing" >&2
+  echo "release: install them with: apt-get install --no-install-recommends $missing" >&2
   exit 2
 fi
-outdir="$1"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-
 if [ -e "$outdir" ] && [ -n "$(ls -A "$outdir")" ]; then
   echo "release: $outdir is not empty; give a new or empty folder" >&2
   exit 2
@@ -51,24 +82,15 @@ done
 SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 
-version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
-if [ -z "$version" ]; then
-  echo "release: no version in $root/CMakeLists.txt" >&2
-  exit 1
-fi
+version="$(release_version "$root")"
+commit="$(git -C "$root" rev-parse HEAD)"
 jobs="$(nproc)"
+started=$SECONDS
 
 work="$(mktemp -d /tmp/quarterwave-release.XXXXXX)"
-wine_ready=0
-cleanup() {
-  if [ "$wine_ready" -eq 1 ]; then
-    wine_prefix_remove
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 artifacts="$work/artifacts"
-mkdir -p "$artifacts" "$work/check" "$work/stage"
+mkdir -p "$artifacts" "$work/stage"
 
 # quietly LOG COMMAND...: the command's output goes to LOG, and its end is
 # shown if the command fails.
@@ -82,25 +104,19 @@ quietly() {
   fi
 }
 
-# configure NAME TOOLCHAIN [CMAKE-ARGS...]: a Release build of the released
-# source in build-NAME, for the host when TOOLCHAIN is empty.
-configure() {
-  local name="$1" toolchain="$2"
-  shift 2
+# build NAME TOOLCHAIN TARGET [CMAKE-ARGS...]: TARGET of a Release build of
+# the released source in build-NAME, with cmake/TOOLCHAIN.cmake unless empty.
+build() {
+  local name="$1" toolchain="$2" target="$3"
+  shift 3
   local args=(-S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release
-              -DQUARTERWAVE_WERROR=ON -DQUARTERWAVE_UNIT_TESTS=OFF)
+              -DQUARTERWAVE_WERROR=ON -DBUILD_TESTING=OFF)
   if [ -n "$toolchain" ]; then
     args+=("-DCMAKE_TOOLCHAIN_FILE=$src/cmake/$toolchain.cmake")
   fi
   quietly "$work/build-$name.log" cmake "${args[@]}" "$@"
-}
-
-# transcripts NAME: the build's transcript tests, run on the program the build
-# was configured to check (QUARTERWAVE_TRANSCRIPT_PROGRAM).
-transcripts() {
-  quietly "$work/transcripts-$1.log" ctest --test-dir "$work/build-$1" -R '^transcript\.' \
-    --output-on-failure --no-tests=error --parallel "$jobs"
-  echo "    $(grep -E 'tests passed' "$work/transcripts-$1.log")"
+  quietly "$work/build-$name.log" cmake --build "$work/build-$name" --parallel "$jobs" \
+    --target "$target"
 }
 
 # pack_tar FOLDER ARCHIVE: FOLDER (in the stage) as a tar.gz with fixed
@@ -111,79 +127,52 @@ pack_tar() {
     gzip -9n >"$2"
 }
 
-echo "=== quarterwave $version, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
-
 # The source: the committed files under one top folder. cmake/source-date-epoch
 # gets the commit's time (export-subst), so the tarball builds to the same date.
-source_name="quarterwave-$version"
-echo "--- $source_name.tar.gz"
-git -C "$root" archive --format=tar --prefix="$source_name/" HEAD |
-  gzip -9n >"$artifacts/$source_name.tar.gz"
-tar -xzf "$artifacts/$source_name.tar.gz" -C "$work"
-src="$work/$source_name"
-
-# deb ARCH TOOLCHAIN: the Debian package, built with Debian's flags for ARCH.
-deb() {
-  local arch="$1" toolchain="$2" name="deb-$1"
-  local file="quarterwave_${version}_$arch.deb"
-  echo "--- $file"
-  local cxxflags ldflags
-  cxxflags="$(DEB_HOST_ARCH="$arch" dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH="$arch" dpkg-buildflags --get CXXFLAGS)"
-  ldflags="$(DEB_HOST_ARCH="$arch" dpkg-buildflags --get LDFLAGS)"
-  configure "$name" "$toolchain" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
-    "-DQUARTERWAVE_TRANSCRIPT_PROGRAM=$work/check/$name/usr/bin/quarterwave"
-  quietly "$work/build-$name.log" cmake --build "$work/build-$name" --parallel "$jobs"
-  (cd "$work/build-$name" && quietly "$work/cpack-$name.log" cpack -G DEB)
-  if [ ! -f "$work/build-$name/$file" ]; then
-    echo "release: cpack wrote no $file:" >&2
-    ls "$work/build-$name" >&2
-    exit 1
-  fi
-  if [ "$(dpkg-deb -f "$work/build-$name/$file" Architecture)" != "$arch" ]; then
-    echo "release: $file is not for $arch" >&2
-    exit 1
-  fi
-  dpkg-deb -x "$work/build-$name/$file" "$work/check/$name"
-  transcripts "$name"
-  cp "$work/build-$name/$file" "$artifacts/"
+source_tarball() {
+  local name="quarterwave-$version"
+  echo "--- $name.tar.gz"
+  git -C "$root" archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$artifacts/$name.tar.gz"
+  tar -xzf "$artifacts/$name.tar.gz" -C "$work"
+  src="$work/$name"
 }
 
-# linux MACHINE TOOLCHAIN: the static program with its documents.
-linux() {
-  local machine="$1" toolchain="$2" name="static-$1"
-  local folder="quarterwave-$version-linux-$machine"
-  echo "--- $folder.tar.gz"
-  configure "$name" "$toolchain" -DQUARTERWAVE_STATIC=ON -DCMAKE_EXE_LINKER_FLAGS=-s \
-    "-DQUARTERWAVE_TRANSCRIPT_PROGRAM=$work/check/$name/$folder/quarterwave"
-  quietly "$work/build-$name.log" cmake --build "$work/build-$name" --parallel "$jobs" \
-    --target quarterwave
-  local program="$work/build-$name/quarterwave"
-  if readelf -lW "$program" | grep -q 'INTERP' || readelf -dW "$program" | grep -q 'NEEDED'; then
-    echo "release: $program is not static" >&2
+# deb ARCH: the Debian package, built with Debian's flags for ARCH.
+deb() {
+  local arch="$1" file="quarterwave_${version}_$1.deb"
+  echo "--- $file"
+  debian_buildflags "$arch"
+  build "deb-$arch" "$(arch_toolchain "$arch")" all "-DCMAKE_CXX_FLAGS=$deb_cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$deb_ldflags"
+  (cd "$work/build-deb-$arch" && quietly "$work/cpack-$arch.log" cpack -G DEB)
+  if [ ! -f "$work/build-deb-$arch/$file" ]; then
+    echo "release: cpack wrote no $file:" >&2
+    ls "$work/build-deb-$arch" >&2
     exit 1
   fi
-  echo "    $(file -b "$program" | grep -oE "static-pie linked|statically linked")"
+  cp "$work/build-deb-$arch/$file" "$artifacts/"
+}
+
+# linux ARCH: the static program with its documents.
+linux() {
+  local arch="$1" folder
+  folder="quarterwave-$version-linux-$(static_machine "$arch")"
+  echo "--- $folder.tar.gz"
+  build "static-$arch" "$(arch_toolchain "$arch")" quarterwave -DQUARTERWAVE_STATIC=ON -DCMAKE_EXE_LINKER_FLAGS=-s
   mkdir "$work/stage/$folder"
-  install -m 755 "$program" "$work/stage/$folder/quarterwave"
-  install -m 644 "$work/build-$name/quarterwave.1" "$src/README.md" "$src/LICENSE" \
+  install -m 755 "$work/build-static-$arch/quarterwave" "$work/stage/$folder/quarterwave"
+  install -m 644 "$work/build-static-$arch/quarterwave.1" "$src/README.md" "$src/LICENSE" \
     "$work/stage/$folder/"
   pack_tar "$folder" "$artifacts/$folder.tar.gz"
-  mkdir "$work/check/$name"
-  tar -xzf "$artifacts/$folder.tar.gz" -C "$work/check/$name"
-  transcripts "$name"
 }
 
 # windows: the .exe (stripped at link, which leaves no time stamp) with README
 # and LICENSE in CR LF, zipped with fixed times, modes and order.
 windows() {
-  local name=windows folder="quarterwave-$version-windows-x86_64"
+  local folder="quarterwave-$version-windows-x86_64"
   echo "--- $folder.zip"
-  configure "$name" mingw-w64-x86_64 -DCMAKE_EXE_LINKER_FLAGS=-s \
-    "-DQUARTERWAVE_TRANSCRIPT_PROGRAM=$work/check/$name/$folder/quarterwave.exe"
-  quietly "$work/build-$name.log" cmake --build "$work/build-$name" --parallel "$jobs" \
-    --target quarterwave
+  build windows mingw-w64-x86_64 quarterwave -DCMAKE_EXE_LINKER_FLAGS=-s
   mkdir "$work/stage/$folder"
-  install -m 755 "$work/build-$name/quarterwave.exe" "$work/stage/$folder/"
+  install -m 755 "$work/build-windows/quarterwave.exe" "$work/stage/$folder/"
   for text in README.md LICENSE; do
     sed 's/$/\r/' "$src/$text" >"$work/stage/$folder/$text"
     chmod 644 "$work/stage/$folder/$text"
@@ -191,42 +180,86 @@ windows() {
   touch -d "@$SOURCE_DATE_EPOCH" "$work/stage/$folder"/*
   (cd "$work/stage" && quietly "$work/zip.log" zip -X -9 -D "$artifacts/$folder.zip" \
     "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave.exe")
-  mkdir "$work/check/$name"
-  (cd "$work/check/$name" && cmake -E tar xf "$artifacts/$folder.zip")
-  if [ "$wine_ready" -eq 0 ]; then
-    # shellcheck source=tools/wine-prefix.sh
-    source "$src/tools/wine-prefix.sh" >/dev/null
-    wine_ready=1
-  fi
-  transcripts "$name"
 }
 
-deb amd64 ""
-deb arm64 aarch64-linux-gnu
-deb armhf arm-linux-gnueabihf
-deb i386 i686-linux-gnu
-linux x86_64 ""
-linux aarch64 aarch64-linux-gnu
-linux armhf arm-linux-gnueabihf
-linux i686 i686-linux-gnu
-windows
-
-# web: the WASI module and the web page, built and checked by
-# tools/release-web.sh (under node, and in headless chromium from disk).
+# web: quarterwave-<version>-wasm32-wasi.wasm and quarterwave-<version>-web.zip,
+# the page with that module inside, from one WASI build (tools/release-web.sh).
 web() {
   echo "--- quarterwave-$version-wasm32-wasi.wasm, quarterwave-$version-web.zip"
-  if [ -z "${NODE_MODULES:-}" ] && [ -d "$root/web/node_modules" ]; then
-    export NODE_MODULES="$root/web/node_modules"
-  fi
   quietly "$work/web.log" bash "$src/tools/release-web.sh" "$src" "$artifacts" "$work/web"
-  echo "    $(grep -E '^-- transcripts:' "$work/web.log")"
-  echo "    $(grep -E '^browser:' "$work/web.log")"
 }
+
+# proof: the sweep, on the x86-64 build of the source tarball, at
+# --sweep-stride (1: every pattern). The file says what was run on which
+# commit and toolchain, never where or how fast, so it repeats bit for bit.
+proof() {
+  local file="quarterwave-$version-proof.txt"
+  echo "--- $file (stride $sweep_stride)"
+  local configure=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUARTERWAVE_UNIT_TESTS=OFF)
+  quietly "$work/build-proof.log" cmake -S "$src" -B "$work/build-proof" "${configure[@]}"
+  quietly "$work/build-proof.log" cmake --build "$work/build-proof" --parallel "$jobs" --target sweep
+  local begun=$SECONDS
+  quietly "$work/sweep.log" "$work/build-proof/tools/sweep" --stride "$sweep_stride"
+  # The sweep's last line: "stride S, T threads: N patterns checked, RESULT".
+  local last stride patterns result
+  last="$(tail -n 1 "$work/sweep.log")"
+  echo "    $last, in $((SECONDS - begun)) s"
+  stride="$(sed -n 's/^stride \([0-9]*\),.*/\1/p' <<<"$last")"
+  patterns="$(sed -n 's/.* \([0-9][0-9]*\) patterns checked.*/\1/p' <<<"$last")"
+  result="$(sed -n 's/.* patterns checked, \(.*\)$/\1/p' <<<"$last")"
+  if [ "$stride" != "$sweep_stride" ] || [ -z "$patterns" ] || [ "$result" != "no mismatch" ]; then
+    echo "release: the sweep's last line is not a passing sweep at stride $sweep_stride: $last" >&2
+    exit 1
+  fi
+  local cxx
+  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build-proof/CMakeCache.txt")"
+  {
+    if [ "$stride" = 1 ]; then
+      echo "quarterwave $version: every float read as the frequency checked, no mismatch"
+    else
+      echo "NOT THE WHOLE PROOF: quarterwave $version, one float pattern in $stride checked (stride $stride), no mismatch"
+    fi
+    echo
+    echo "commit: $commit"
+    echo "compiler: $("$(readlink -f "$cxx")" --version | head -n 1)"
+    echo "C library: $(getconf GNU_LIBC_VERSION), Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$(dpkg --print-architecture)")"
+    echo "machine: $(uname -m)"
+    echo "checked: $patterns patterns of the 4278190082 that are not NaNs"
+    echo "stride: $stride"
+    echo "result: $result"
+    echo
+    echo "Each pattern, read as the frequency, goes through the program's reader,"
+    echo "its arithmetic and its writer, and is compared with a reference worked"
+    echo "out another way (CONTRIBUTING.md, \"Proof over every float\")."
+    echo "To repeat it, from this release's source tarball:"
+    echo
+    echo "  tar -xzf quarterwave-$version.tar.gz && cd quarterwave-$version &&"
+    echo "  cmake -S . -B build ${configure[*]} &&"
+    echo "  cmake --build build --target sweep && build/tools/sweep --stride $stride"
+  } >"$artifacts/$file"
+}
+
+echo "=== quarterwave $version, commit $commit, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
+source_tarball
+deb amd64
+deb arm64
+deb armhf
+deb i386
+linux amd64
+linux arm64
+linux armhf
+linux i386
+windows
 web
+proof
 
 echo "--- SHA256SUMS"
 (cd "$artifacts" && sha256sum -- * >SHA256SUMS)
+if [ "$check" = 1 ]; then
+  echo "--- checking every artifact"
+  check_release "$artifacts"
+fi
 mkdir -p "$outdir"
 cp "$artifacts"/* "$outdir/"
 cat "$outdir/SHA256SUMS"
-echo "=== release $version written to $outdir"
+echo "=== release $version written to $outdir in $((SECONDS - started)) s"

@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
 # The release, twice: from two clones at different paths, under different
 # umasks, time zones and locales and at different times, tools/release.sh
-# must give the same SHA256SUMS. Then lintian checks every package, and the
-# source tarball, unpacked, must pass the README's test command as written.
+# must give the same SHA256SUMS. Then every artifact of the first is checked
+# as it was written (tools/release-lib.sh: names, architectures, Depends,
+# NEEDED, lintian, dpkg into a root holding each architecture's libc6, every
+# transcript under the right emulator), the amd64 package is installed with
+# apt-get and removed, the source tarball must be the committed tree, and it
+# must install from source and uninstall as the README says.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
-echo "--- installing the release tools, cross compilers, qemu, mingw-w64 and wine"
+# Each release's sweep checks one pattern in this many, so both fit in CI's
+# time; the whole sweep is a release's own (CONTRIBUTING.md).
+sweep_stride=1021
+
+echo "--- installing what a release needs, and diffoscope"
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends cmake make g++ git dpkg-dev file zip gzip \
-  lintian diffoscope-minimal groff-base libgtest-dev qemu-user \
-  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu \
-  g++-mingw-w64-x86-64-win32 wine wine64
+# node and npm only where their commands are missing: a node from another
+# source (NodeSource's brings npm) conflicts with Debian's npm package, and
+# apt would remove it to install that.
+packages=()
+for package in "${release_packages[@]}"; do
+  case "$package" in
+    nodejs | npm) command -v "${release_package_command[$package]}" >/dev/null || packages+=("$package") ;;
+    *) packages+=("$package") ;;
+  esac
+done
+apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${packages[@]}" \
+  diffoscope-minimal
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -21,10 +39,11 @@ git clone --quiet . "$work/first"
 git clone --quiet . "$work/second/at/another/path"
 
 echo "--- release from $work/first (umask 022, UTC)"
-(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C bash tools/release.sh "$work/a")
+(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
+  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
 echo "--- release from $work/second/at/another/path (umask 002, Pacific/Auckland, C.UTF-8)"
 (cd "$work/second/at/another/path" && umask 002 && TZ=Pacific/Auckland LC_ALL=C.UTF-8 \
-  bash tools/release.sh "$work/b")
+  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/b")
 
 echo "--- the two releases"
 if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
@@ -38,32 +57,65 @@ if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
   done
   exit 1
 fi
-(cd "$work/a" && sha256sum --check --quiet SHA256SUMS)
-echo "same SHA256SUMS, every artifact matching it"
+echo "same SHA256SUMS"
 
-echo "--- lintian (fails on errors)"
-for deb in "$work/a"/*.deb; do
-  lintian --fail-on error --display-info "$deb"
-done
+echo "--- every artifact of the first release"
+check_release "$work/a"
 
-echo "--- the source tarball and the README's test command"
-version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
-tarball="$work/a/quarterwave-$version.tar.gz"
+version="$(release_version .)"
+echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
+check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+
+# The tarball must hold the committed tree, byte for byte, but for the commit
+# time export-subst writes into cmake/source-date-epoch: .ci/run has already
+# run the README's test command on that tree, so it passes in the tarball too.
+echo "--- the source tarball against the commit"
 mkdir "$work/unpacked"
-tar -xzf "$tarball" -C "$work/unpacked"
-tree="$(ls -d "$work/unpacked"/*)"
-if [ -e "$tree/.git" ] || [ -e "$tree/build" ]; then
-  echo "$tarball holds more than the committed source" >&2
+tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
+tree="$work/unpacked/quarterwave-$version"
+git -C "$work/first" checkout-index --all --prefix="$work/committed/"
+diff -r -x source-date-epoch "$work/committed" "$tree"
+[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git log -1 --format=%ct)" ]
+echo "the committed tree, with the commit's time in cmake/source-date-epoch"
+
+# The README's install from source, as written but into a scratch prefix, and
+# its removal by the manifest; the package's own forms of the documents stay
+# out of it.
+readme_block() {
+  awk -v start="$1" '$0 ~ start { found = 1; next }
+                     found && /^ *```/ { if (inside) exit; inside = 1; next }
+                     found && inside { print }' "$tree/README.md"
+}
+install_command="$(readme_block '^- From source:')"
+uninstall_command="$(readme_block '^ *To remove it again')"
+if [ -z "$install_command" ] || [ -z "$uninstall_command" ] ||
+   ! grep -q -- '--prefix /usr/local' <<<"$install_command"; then
+  echo "the README does not say how to install from source and remove it" >&2
   exit 1
 fi
-command="$(awk '/^## Build and run every test/ { found = 1; next }
-                found && /^```/ { if (inside) exit; inside = 1; next }
-                found && inside { print }' "$tree/README.md")"
-if [ -z "$command" ]; then
-  echo "the README in $tarball has no test command" >&2
+prefix="$work/prefix"
+echo "--- the README's install from source, into $prefix"
+(cd "$tree" && bash -c "${install_command//--prefix \/usr\/local/--prefix $prefix}")
+for installed in bin/quarterwave share/man/man1/quarterwave.1 \
+                 share/doc/quarterwave/README.md share/doc/quarterwave/LICENSE \
+                 share/doc/quarterwave/CHANGELOG.md; do
+  if [ ! -f "$prefix/$installed" ]; then
+    echo "cmake --install did not install $installed" >&2
+    exit 1
+  fi
+done
+release_transcripts "$prefix/bin/quarterwave" "$work/installed-transcripts"
+if [ -e "$prefix/share/doc/quarterwave/copyright" ] ||
+   [ -e "$prefix/share/man/man1/quarterwave.1.gz" ]; then
+  echo "cmake --install installed the Debian-only documents" >&2
   exit 1
 fi
-echo "$command"
-(cd "$tree" && bash -c "$command")
+echo "--- the README's removal: $uninstall_command"
+(cd "$tree" && bash -c "$uninstall_command")
+left="$(find "$prefix" -type f)"
+if [ -n "$left" ]; then
+  echo "removing the install left: $left" >&2
+  exit 1
+fi
 
 echo "--- release step done in $((SECONDS - started)) s"

@@ -1,0 +1,491 @@
+# shellcheck shell=bash
+# Sourced by tools/release.sh and by CI: what a release is made of, the
+# recipes its builds share, and one check per artifact, which CI runs on the
+# very files a release wrote. Every function fails (returns non-zero) with one
+# line on stderr saying what is wrong; run them under set -e.
+#
+#   source tools/release-lib.sh
+#   check_release OUTDIR          # every artifact of a release, as written
+
+# The Debian architectures a package is made for; each also has a static
+# program (static_machine names its folder).
+release_arches=(amd64 arm64 armhf i386)
+
+# What a release needs besides a shell and coreutils, as Debian packages,
+# each with a command (or file) that shows it is there: release_missing
+# prints those that are not. The checks download each architecture's libc6
+# with apt, which verifies it with Debian's keyring.
+release_packages=(cmake make g++ git dpkg-dev binutils file zip unzip gzip lintian
+                  qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+                  g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring
+                  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
+                  libclang-rt-19-dev-wasm32 binaryen nodejs npm chromium)
+declare -A release_package_command=(
+  [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-buildflags
+  [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
+  [qemu-user]=qemu-aarch64 [g++-aarch64-linux-gnu]=aarch64-linux-gnu-g++
+  [g++-arm-linux-gnueabihf]=arm-linux-gnueabihf-g++ [g++-i686-linux-gnu]=i686-linux-gnu-g++
+  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
+  [wine64]=/usr/lib/wine/wine64
+  [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg
+  [clang-19]=clang-19 [lld-19]=/usr/lib/llvm-19/bin/wasm-ld
+  [wasi-libc]=/usr/lib/wasm32-wasi/libc.a
+  [libc++-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++.a
+  [libc++abi-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++abi.a
+  [libclang-rt-19-dev-wasm32]=/usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a
+  [binaryen]=wasm-opt [nodejs]=node [npm]=npm [chromium]=chromium)
+
+release_missing() {
+  local package needs
+  for package in "${release_packages[@]}"; do
+    needs="${release_package_command[$package]}"
+    case "$needs" in
+      /*) [ -e "$needs" ] || echo "$package" ;;
+      *) command -v "$needs" >/dev/null 2>&1 || echo "$package" ;;
+    esac
+  done
+}
+
+fail() {
+  echo "release: $*" >&2
+  return 1
+}
+
+# The version, from the one place it is written.
+release_version() {
+  local version
+  version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt")"
+  [ -n "$version" ] || fail "no version in $1/CMakeLists.txt" || return 1
+  echo "$version"
+}
+
+# The GNU triple of a Debian architecture: the cross compiler's prefix and
+# the name of its toolchain file in cmake/ (none for the build machine's own).
+arch_triple() { dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
+arch_toolchain() {
+  [ "$1" = "$(dpkg --print-architecture)" ] || arch_triple "$1"
+}
+
+# The static program's folder is named as `uname -m` names the machine.
+static_machine() {
+  case "$1" in
+    amd64) echo x86_64 ;; arm64) echo aarch64 ;; armhf) echo armhf ;; i386) echo i686 ;;
+    *) fail "no static program for $1" ;;
+  esac
+}
+
+# ELF machine as readelf -h names it.
+elf_machine() {
+  case "$1" in
+    amd64) echo 'X86-64' ;; arm64) echo AArch64 ;; armhf) echo ARM ;; i386) echo 80386 ;;
+    *) fail "no ELF machine for $1" ;;
+  esac
+}
+
+# The qemu-user program that runs ARCH's code here (none for our own).
+arch_qemu() {
+  case "$1" in
+    "$(dpkg --print-architecture)") ;;
+    arm64) echo qemu-aarch64 ;; armhf) echo qemu-arm ;; i386) echo qemu-i386 ;;
+    *) fail "no emulator for $1" ;;
+  esac
+}
+
+# Debian's build flags for ARCH, as a package build would get them:
+# sets deb_cxxflags and deb_ldflags.
+debian_buildflags() {
+  # shellcheck disable=SC2034 # for the caller
+  deb_cxxflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH="$1" dpkg-buildflags --get CXXFLAGS)"
+  # shellcheck disable=SC2034 # for the caller
+  deb_ldflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get LDFLAGS)"
+}
+
+# Every artifact's name, one a line, for version VERSION.
+release_files() {
+  local version="$1" arch
+  echo "quarterwave-$version.tar.gz"
+  echo "quarterwave-$version-proof.txt"
+  for arch in "${release_arches[@]}"; do
+    echo "quarterwave_${version}_$arch.deb"
+    echo "quarterwave-$version-linux-$(static_machine "$arch").tar.gz"
+  done
+  echo "quarterwave-$version-windows-x86_64.zip"
+  echo "quarterwave-$version-wasm32-wasi.wasm"
+  echo "quarterwave-$version-web.zip"
+  echo SHA256SUMS
+}
+
+# release_transcripts PROGRAM WORK [EMULATOR] [LINE_END]: every recorded case,
+# through the one interface the transcripts have; WORK gets the results.
+release_transcripts() {
+  local args=("-DPROGRAM=$1" "-DWORK_DIR=$2")
+  [ -z "${3:-}" ] || args+=("-DEMULATOR=$3")
+  [ -z "${4:-}" ] || args+=("-DLINE_END=$4")
+  local log="$2.log"
+  if ! cmake "${args[@]}" -P "$release_lib_root/tests/run_transcripts.cmake" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "transcripts failed for $1"
+    return 1
+  fi
+}
+
+# The highest GLIBC_x.y symbol version PROGRAM needs, from its version-needs
+# section.
+glibc_needed() {
+  readelf -VW "$1" | sed -n '/^Version needs section/,/^[A-Z]/p' | sed -n 's/.*Name: GLIBC_\([0-9][0-9.]*\).*/\1/p' | sort -V | tail -n 1
+}
+
+# check_elf PROGRAM ARCH: ARCH's machine code, stripped.
+check_elf() {
+  local machine
+  machine="$(elf_machine "$2")" || return 1
+  readelf -hW "$1" | grep -q "Machine:.*$machine" ||
+    fail "$1 is not for $2: $(readelf -hW "$1" | sed -n 's/^ *Machine: *//p')" || return 1
+  file -b "$1" | grep -q ', stripped' || fail "$1 is not stripped"
+}
+
+# A scratch dpkg root holding ARCH's libc6 and what it depends on, as Debian 12
+# ships them, downloaded without touching the machine's own apt: a private
+# configuration with its own lists, cache and empty status. The packages are
+# unpacked and recorded as installed (their maintainer scripts are for a
+# real system and are not run), so dpkg checks a dependency on them as it
+# would on a machine of that architecture.
+release_libc_lists() {
+  local apt="$release_lib_work/apt"
+  [ ! -d "$apt/debs" ] || return 0
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$apt/debs"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  {
+    echo "deb [signed-by=$keyring] http://deb.debian.org/debian bookworm main"
+    echo "deb [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main"
+  } >"$apt/sources.list"
+  {
+    echo "Dir::Etc::SourceList \"$apt/sources.list\";"
+    echo "Dir::Etc::SourceParts \"$apt/parts\";"
+    echo "Dir::State::Lists \"$apt/lists\";"
+    echo "Dir::State::status \"/dev/null\";"
+    echo "Dir::Cache \"$apt/cache\";"
+    echo "APT::Sandbox::User \"root\";"
+    echo "Acquire::Languages \"none\";"
+    echo "APT::Architecture \"amd64\";"
+    local each
+    for each in "${release_arches[@]}"; do
+      echo "APT::Architectures:: \"$each\";"
+    done
+  } >"$apt/apt.conf"
+  APT_CONFIG="$apt/apt.conf" apt-get -q update >"$apt/update.log" 2>&1 ||
+    { cat "$apt/update.log" >&2; fail "apt-get update of the private lists failed"; } || return 1
+  local packages=() each
+  for each in "${release_arches[@]}"; do
+    packages+=("libc6:$each" "libgcc-s1:$each" "gcc-12-base:$each")
+  done
+  (cd "$apt/debs" && APT_CONFIG="$apt/apt.conf" apt-get -q download "${packages[@]}" \
+     >"$apt/download.log" 2>&1) ||
+    { cat "$apt/download.log" >&2; fail "could not download ${packages[*]}"; }
+}
+
+# release_libc_root ARCH ROOT: such a root, in ROOT.
+release_libc_root() {
+  local arch="$1" root="$2" apt="$release_lib_work/apt"
+  release_libc_lists || return 1
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/available"
+  : >"$root/var/lib/dpkg/status"
+  local package deb
+  for package in libc6 libgcc-s1 gcc-12-base; do
+    deb="$(ls "$apt/debs/${package}"_*_"$arch".deb "$apt/debs/${package}"_*_all.deb 2>/dev/null | head -n 1)"
+    [ -n "$deb" ] || fail "no $package for $arch downloaded" || return 1
+    dpkg-deb -x "$deb" "$root"
+    { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >>"$root/var/lib/dpkg/status"
+    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's#^\./#/#; s#^\.\?/\?$#/.#; s#\(.\)/$#\1#' \
+      >"$root/var/lib/dpkg/info/$package:$arch.list"
+  done
+}
+
+# check_deb FILE: the name says its version and architecture and the control
+# file agrees; the program is ARCH's, stripped, needs the C library alone and
+# Depends asks for the C library its symbols need, in Debian's form; dpkg
+# installs it, without forcing its dependencies, into a
+# root that holds ARCH's libc6; and the installed program, run with that
+# root's C library, passes every transcript.
+check_deb() {
+  local deb="$1" name version arch
+  name="$(basename "$deb")"
+  version="$(dpkg-deb -f "$deb" Version)"
+  arch="$(dpkg-deb -f "$deb" Architecture)"
+  [ "$name" = "quarterwave_${version}_$arch.deb" ] ||
+    fail "$name says another version or architecture than its control file ($version, $arch)" || return 1
+  [ "$version" = "$release_lib_version" ] || fail "$name is version $version" || return 1
+
+  local work="$release_lib_work/deb-$arch"
+  rm -rf "$work"
+  mkdir -p "$work"
+  dpkg-deb -x "$deb" "$work/unpacked"
+  local program="$work/unpacked/usr/bin/quarterwave"
+  check_elf "$program" "$arch" || return 1
+  local needed
+  needed="$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+  if grep -qvE '^(libc\.so\.6|ld-linux[a-z0-9_-]*\.so\.[0-9]+)$' <<<"$needed"; then
+    fail "$name: the program needs more than the C library: $(tr '\n' ' ' <<<"$needed")"
+    return 1
+  fi
+  local floor depends
+  floor="$(glibc_needed "$program")"
+  depends="$(dpkg-deb -f "$deb" Depends)"
+  [ -n "$floor" ] && [ "$depends" = "libc6 (>= $floor)" ] ||
+    fail "$name: Depends is '$depends', its program needs libc6 (>= $floor)" || return 1
+  local packaged
+  for packaged in usr/share/man/man1/quarterwave.1.gz usr/share/doc/quarterwave/copyright \
+                  usr/share/doc/quarterwave/changelog.gz; do
+    [ -f "$work/unpacked/$packaged" ] || fail "$name has no /$packaged" || return 1
+  done
+
+  local root="$work/root"
+  release_libc_root "$arch" "$root" || return 1
+  local force=()
+  [ "$arch" = "$(dpkg --print-architecture)" ] || force=(--force-architecture)
+  dpkg --root="$root" "${force[@]}" --force-not-root --log=/dev/null -i "$deb" \
+    >"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log" >&2; fail "dpkg would not install $name beside libc6:$arch"; } || return 1
+  [ "$(dpkg-query --root="$root" -W -f '${Status}' quarterwave)" = "install ok installed" ] ||
+    fail "$name is not installed in $root" || return 1
+
+  # The installed program runs on the root's C library: through qemu, whose
+  # -L finds the root's loader, or through the root's own loader here.
+  local multiarch emulator qemu
+  multiarch="$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)"
+  qemu="$(arch_qemu "$arch")"
+  if [ -n "$qemu" ]; then
+    emulator="$(command -v "$qemu");-L;$root;-E;LD_LIBRARY_PATH=$root/lib/$multiarch"
+  else
+    local loader
+    loader="$(readelf -lW "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')"
+    emulator="$root$loader;--library-path;$root/lib/$multiarch"
+  fi
+  release_transcripts "$root/usr/bin/quarterwave" "$work/transcripts" "$emulator" &&
+    echo "$name: Depends: $depends; installs beside libc6:$arch $(dpkg-query --root="$root" -W -f '${Version}' "libc6:$arch" 2>/dev/null || dpkg-query --root="$root" -W -f '${Version}' libc6); every transcript passes"
+}
+
+# check_lintian FILE...: no error in any package (one run: lintian's start
+# costs more than its look at a package this small).
+check_lintian() {
+  local log="$release_lib_work/lintian.log"
+  lintian --fail-on error "$@" >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "lintian found errors"; } || return 1
+  echo "lintian: no error in $(for deb in "$@"; do basename "$deb"; done | tr '\n' ' ')"
+}
+
+# check_static FILE ARCH: the tarball holds one folder of its name with the
+# program, its man page, README and LICENSE; the program is ARCH's, static
+# and stripped, and passes every transcript under ARCH's emulator.
+check_static() {
+  local tarball="$1" arch="$2" folder
+  folder="$(basename "$tarball" .tar.gz)"
+  local work="$release_lib_work/static-$arch"
+  rm -rf "$work"
+  mkdir -p "$work"
+  local listed expected
+  listed="$(tar -tzf "$tarball" | sort)"
+  expected="$(printf '%s\n' "$folder/" "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave" \
+    "$folder/quarterwave.1" | sort)"
+  [ "$listed" = "$expected" ] || fail "$tarball holds: $(tr '\n' ' ' <<<"$listed")" || return 1
+  tar -xzf "$tarball" -C "$work"
+  local program="$work/$folder/quarterwave"
+  check_elf "$program" "$arch" || return 1
+  if readelf -lW "$program" | grep -q INTERP || readelf -dW "$program" | grep -q NEEDED; then
+    fail "$program is not static"
+    return 1
+  fi
+  local qemu emulator=""
+  qemu="$(arch_qemu "$arch")"
+  [ -z "$qemu" ] || emulator="$(command -v "$qemu")"
+  release_transcripts "$program" "$work/transcripts" "$emulator" &&
+    echo "$(basename "$tarball"): $(file -b "$program" | grep -oE 'static-pie linked|statically linked'); every transcript passes"
+}
+
+# unzip_exactly ZIP WORK NAME...: ZIP unpacked into a fresh WORK, holding the
+# files NAME... (in sorted order) in a folder named as ZIP, and nothing else.
+unzip_exactly() {
+  local zip="$1" work="$2" folder name listed expected=""
+  shift 2
+  folder="$(basename "$zip" .zip)"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && unzip -q "$zip") || fail "$zip does not unzip" || return 1
+  for name in "$@"; do
+    expected+="./$folder/$name "
+  done
+  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
+  [ "$listed" = "$expected" ] || fail "$zip holds: $listed"
+}
+
+# check_windows FILE: the zip holds the .exe, README and LICENSE (in CR LF);
+# the .exe needs no MinGW DLL and passes every transcript under wine, every
+# line end CR LF.
+check_windows() {
+  local zip="$1" folder work="$release_lib_work/windows"
+  folder="$(basename "$zip" .zip)"
+  unzip_exactly "$zip" "$work" LICENSE README.md quarterwave.exe || return 1
+  grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
+  local exe="$work/$folder/quarterwave.exe"
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep -Ei 'DLL Name: .*(libgcc|libstdc|winpthread)'; then
+    fail "$exe needs a MinGW DLL beside it"
+    return 1
+  fi
+  local own_prefix=0 status=0
+  if [ -z "${WINEPREFIX:-}" ]; then
+    # shellcheck source=tools/wine-prefix.sh
+    source "$release_lib_root/tools/wine-prefix.sh" >/dev/null
+    own_prefix=1
+  fi
+  release_transcripts "$exe" "$work/transcripts" "$(command -v cmake);-E;env;WINEDEBUG=-all;$(command -v wine)" CRLF ||
+    status=1
+  if [ "$own_prefix" = 1 ]; then
+    wine_prefix_remove
+    unset WINEPREFIX
+  fi
+  [ "$status" = 0 ] && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
+}
+
+# check_wasm FILE: the WASI module through every transcript under node.
+check_wasm() {
+  local wasm="$1" work="$release_lib_work/wasm"
+  rm -rf "$work"
+  mkdir -p "$work"
+  release_transcripts "$wasm" "$work/transcripts" \
+    "$(command -v node);--no-warnings;$release_lib_root/cmake/wasi-run.mjs" &&
+    echo "$(basename "$wasm"): every transcript passes under node"
+}
+
+# check_web_zip FILE: the zip holds the page's folder alone; unzipped and
+# opened from disk in headless chromium, every case typed at the page gives
+# its recorded output. The browser test's playwright-core comes from
+# $NODE_MODULES (a web/node_modules already installed) or from `npm ci`.
+check_web_zip() {
+  local zip="$1" folder work="$release_lib_work/web"
+  folder="$(basename "$zip" .zip)"
+  unzip_exactly "$zip" "$work" icon.svg index.html manifest.webmanifest sw.js || return 1
+  local web="$release_lib_root/web"
+  if [ -n "${NODE_MODULES:-}" ]; then
+    ln -sfn "$NODE_MODULES" "$web/node_modules"
+  elif [ ! -d "$web/node_modules" ]; then
+    (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) ||
+      { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
+  fi
+  node "$web/test/browser.mjs" --url "file://$work/$folder/index.html" \
+    --cases "$release_lib_root/tests/transcripts" >"$work/browser.log" 2>&1 ||
+    { cat "$work/browser.log" >&2; fail "the page in $zip failed in chromium"; } || return 1
+  echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"
+}
+
+# check_source FILE: the committed tree under one top folder, nothing else.
+check_source() {
+  local tarball="$1" top
+  top="$(basename "$tarball" .tar.gz)"
+  if tar -tzf "$tarball" | grep -qvE "^$top/"; then
+    fail "$tarball has files outside $top/"
+    return 1
+  fi
+  if tar -tzf "$tarball" | grep -qE "^$top/(\.git|build[^/]*)/"; then
+    fail "$tarball holds more than the committed source"
+    return 1
+  fi
+  tar -xzOf "$tarball" "$top/cmake/source-date-epoch" | grep -qE '^[0-9]+$' ||
+    fail "$tarball: cmake/source-date-epoch holds no commit time" || return 1
+  echo "$(basename "$tarball"): the committed source"
+}
+
+# check_proof FILE: says the commit, stride and result, and says in its first
+# line when it is not the whole proof.
+check_proof() {
+  local proof="$1"
+  grep -qE '^commit: [0-9a-f]{40}$' "$proof" || fail "$proof names no commit" || return 1
+  grep -qx 'result: no mismatch' "$proof" || fail "$proof shows no passing sweep" || return 1
+  local stride
+  stride="$(sed -n 's/^stride: \([0-9]*\).*/\1/p' "$proof")"
+  [ -n "$stride" ] || fail "$proof gives no stride" || return 1
+  if [ "$stride" != 1 ] && ! head -n 1 "$proof" | grep -q "NOT THE WHOLE PROOF"; then
+    fail "$proof checks every ${stride}th pattern but its first line does not say so"
+    return 1
+  fi
+  echo "$(basename "$proof"): $(head -n 1 "$proof")"
+}
+
+# check_release OUTDIR: every artifact a release wrote, and nothing else. The
+# checks run side by side, as many as there are cores, each into its log.
+check_release() {
+  local outdir
+  outdir="$(cd "$1" && pwd)"
+  release_lib_version="$(ls "$outdir" | sed -n 's/^quarterwave-\([0-9.]*[0-9]\)\.tar\.gz$/\1/p')"
+  [ -n "$release_lib_version" ] || fail "$outdir holds no source tarball" || return 1
+  local listed expected
+  listed="$(ls "$outdir" | sort)"
+  expected="$(release_files "$release_lib_version" | sort)"
+  [ "$listed" = "$expected" ] ||
+    fail "$outdir holds other files than a release: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')" ||
+    return 1
+  (cd "$outdir" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match" || return 1
+  release_lib_work="$(mktemp -d /tmp/quarterwave-check.XXXXXX)"
+  release_libc_lists || return 1
+
+  local v="$release_lib_version" arch checks=()
+  checks+=("check_source $outdir/quarterwave-$v.tar.gz")
+  checks+=("check_proof $outdir/quarterwave-$v-proof.txt")
+  checks+=("check_lintian $(for arch in "${release_arches[@]}"; do echo "$outdir/quarterwave_${v}_$arch.deb"; done | tr '\n' ' ')")
+  for arch in "${release_arches[@]}"; do
+    checks+=("check_deb $outdir/quarterwave_${v}_$arch.deb")
+    checks+=("check_static $outdir/quarterwave-$v-linux-$(static_machine "$arch").tar.gz $arch")
+  done
+  checks+=("check_windows $outdir/quarterwave-$v-windows-x86_64.zip")
+  checks+=("check_wasm $outdir/quarterwave-$v-wasm32-wasi.wasm")
+  checks+=("check_web_zip $outdir/quarterwave-$v-web.zip")
+
+  local i pids=() at_once
+  at_once="$(nproc)"
+  for i in "${!checks[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+      wait -n || true
+    done
+    # Word splitting is meant: each entry is a function and its file names.
+    # shellcheck disable=SC2086
+    (set -e; ${checks[$i]}) >"$release_lib_work/check-$i.log" 2>&1 &
+    pids[$i]=$!
+  done
+  local status=0
+  for i in "${!checks[@]}"; do
+    if wait "${pids[$i]}"; then
+      cat "$release_lib_work/check-$i.log"
+    else
+      status=1
+      echo "FAILED: ${checks[$i]}" >&2
+      cat "$release_lib_work/check-$i.log" >&2
+    fi
+  done
+  rm -rf "$release_lib_work"
+  [ "$status" = 0 ] || fail "the release in $outdir has faults (above)"
+}
+
+# check_apt_install FILE (as root, on a machine of the package's
+# architecture): apt installs it, the installed program passes every
+# transcript and its man page is in place, and apt removes it again.
+check_apt_install() {
+  local deb name
+  deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  name="$(basename "$deb")"
+  if dpkg-query -W -f '${Status}' quarterwave 2>/dev/null | grep -q 'ok installed'; then
+    fail "quarterwave is installed on this machine already; not touching it"
+    return 1
+  fi
+  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
+  local work status=0
+  work="$(mktemp -d /tmp/quarterwave-apt.XXXXXX)"
+  [ -f /usr/share/man/man1/quarterwave.1.gz ] || status=1
+  release_transcripts /usr/bin/quarterwave "$work/transcripts" || status=1
+  apt-get -o DPkg::Lock::Timeout=600 remove --purge -y quarterwave
+  rm -rf "$work"
+  [ ! -e /usr/bin/quarterwave ] || fail "apt left /usr/bin/quarterwave behind" || return 1
+  [ "$status" = 0 ] || fail "$name installed by apt did not pass its checks" || return 1
+  echo "$name: installed by apt-get, every transcript passes, removed"
+}
+
+release_lib_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
