@@ -271,7 +271,8 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
 // here may grow with `count`: a child's peak resident size starts from this
 // process's at the fork.
 std::string run_with_long_reply(const std::string &head, long long count, char filler,
-                                const std::string &tail, int &status, long &peak_kib)
+                                const std::string &tail, int &status, long &peak_kib,
+                                std::string &errors)
 {
     const run r = start();
     std::thread writer([&] {
@@ -287,6 +288,7 @@ std::string run_with_long_reply(const std::string &head, long long count, char f
         close(r.in);
     });
     const std::string output = read_rest(r.out);
+    errors = read_rest(r.err);
     writer.join();
     status = finish(r, &peak_kib);
     return output;
@@ -295,9 +297,11 @@ std::string run_with_long_reply(const std::string &head, long long count, char f
 TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
 {
     int status = 0;
+    std::string errors;
     long baseline_kib = 0;
-    const std::string typical = run_with_long_reply("14.2\n", 0, ' ', "", status, baseline_kib);
-    ASSERT_EQ(status, 0);
+    const std::string typical =
+        run_with_long_reply("14.2\n", 0, ' ', "", status, baseline_kib, errors);
+    ASSERT_EQ(status, 0) << errors;
     ASSERT_EQ(typical, golden("typical-14.2.out"));
 
     // A hundred million digits (2^25 under emulation): 10^huge scaled back to
@@ -305,8 +309,8 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
     const long long huge = QUARTERWAVE_LONG_REPLY;
     long digits_kib = 0;
     const std::string ten = run_with_long_reply(
-        "1", huge, '0', "e-" + std::to_string(huge - 1) + "\n", status, digits_kib);
-    EXPECT_EQ(status, 0);
+        "1", huge, '0', "e-" + std::to_string(huge - 1) + "\n", status, digits_kib, errors);
+    EXPECT_EQ(status, 0) << errors;
     EXPECT_NE(ten.find("Design frequency in MHZ. ->  10.0\n"), std::string::npos);
     EXPECT_NE(ten.find("Height of Vertical in feet ->  23.4\n"), std::string::npos);
     EXPECT_NE(ten.find("Length of Radials in feet  ->  11.7\n"), std::string::npos);
@@ -314,8 +318,9 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
 
     // As many empty lines before the number.
     long blank_kib = 0;
-    const std::string blank = run_with_long_reply("", huge, '\n', "14.2\n", status, blank_kib);
-    EXPECT_EQ(status, 0);
+    const std::string blank =
+        run_with_long_reply("", huge, '\n', "14.2\n", status, blank_kib, errors);
+    EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(blank, golden("typical-14.2.out"));
 
     std::cout << "peak resident KiB: typical " << baseline_kib << ", " << huge << " digits "
