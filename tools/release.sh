@@ -165,8 +165,18 @@ linux() {
   pack_tar "$folder" "$artifacts/$folder.tar.gz"
 }
 
+# pack_zip FOLDER FILE...: FOLDER (in the stage) as FOLDER.zip in the
+# artifacts, holding the FILEs in that order, with fixed times and modes.
+pack_zip() {
+  local folder="$1"
+  shift
+  touch -d "@$SOURCE_DATE_EPOCH" "$work/stage/$folder"/*
+  (cd "$work/stage" && quietly "$work/zip-$folder.log" zip -X -9 -D "$artifacts/$folder.zip" \
+    "${@/#/$folder/}")
+}
+
 # windows: the .exe (stripped at link, which leaves no time stamp) with README
-# and LICENSE in CR LF, zipped with fixed times, modes and order.
+# and LICENSE in CR LF.
 windows() {
   local folder="quarterwave-$version-windows-x86_64"
   echo "--- $folder.zip"
@@ -177,16 +187,24 @@ windows() {
     sed 's/$/\r/' "$src/$text" >"$work/stage/$folder/$text"
     chmod 644 "$work/stage/$folder/$text"
   done
-  touch -d "@$SOURCE_DATE_EPOCH" "$work/stage/$folder"/*
-  (cd "$work/stage" && quietly "$work/zip.log" zip -X -9 -D "$artifacts/$folder.zip" \
-    "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave.exe")
+  pack_zip "$folder" LICENSE README.md quarterwave.exe
 }
 
-# web: quarterwave-<version>-wasm32-wasi.wasm and quarterwave-<version>-web.zip,
-# the page with that module inside, from one WASI build (tools/release-web.sh).
+# web: quarterwave-<version>-wasm32-wasi.wasm, the program for any WASI
+# (preview 1) host, and quarterwave-<version>-web.zip, the page with that
+# module inside, its manifest, service worker and icon, from one WASI build.
 web() {
-  echo "--- quarterwave-$version-wasm32-wasi.wasm, quarterwave-$version-web.zip"
-  quietly "$work/web.log" bash "$src/tools/release-web.sh" "$src" "$artifacts" "$work/web"
+  local folder="quarterwave-$version-web" files=(index.html manifest.webmanifest sw.js icon.svg)
+  echo "--- quarterwave-$version-wasm32-wasi.wasm, $folder.zip"
+  build wasi wasm32-wasi web
+  install -m 644 "$work/build-wasi/web/quarterwave.wasm" \
+    "$artifacts/quarterwave-$version-wasm32-wasi.wasm"
+  mkdir "$work/stage/$folder"
+  local file
+  for file in "${files[@]}"; do
+    install -m 644 "$work/build-wasi/web/page/$file" "$work/stage/$folder/"
+  done
+  pack_zip "$folder" "${files[@]}"
 }
 
 # proof: the sweep, on the x86-64 build of the source tarball, at
