@@ -39,7 +39,7 @@ std::string golden(const std::string &name)
 // returns whether `wanted` arrived.
 bool read_until(int fd, const std::string &wanted, std::string &got)
 {
-    while (wanted.empty() || got.find(wanted) == std::string::npos) {
+    while (got.find(wanted) == std::string::npos) {
         pollfd ready{fd, POLLIN, 0};
         if (poll(&ready, 1, timeout_ms) <= 0) {
             return false;
@@ -54,9 +54,17 @@ bool read_until(int fd, const std::string &wanted, std::string &got)
     return true;
 }
 
+// Reads fd to its end, however long the program is silent: a huge reply under
+// an emulator on a busy machine can take longer than any limit chosen here,
+// and closing the pipe early would fail the program's report instead. ctest's
+// own limit catches a hang.
 std::string read_rest(int fd, std::string got = "")
 {
-    read_until(fd, "", got);
+    char chunk[4096];
+    ssize_t count = 0;
+    while ((count = read(fd, chunk, sizeof chunk)) > 0) {
+        got.append(chunk, static_cast<std::size_t>(count));
+    }
     return got;
 }
 
