@@ -16,3 +16,8 @@ wine_prefix_remove() {
 echo "--- preparing the wine prefix $WINEPREFIX"
 wine wineboot --init </dev/null >/dev/null 2>&1
 wineserver -w
+# One server for the whole run. A server started by wine shuts itself down
+# three seconds after its last program ends, and kills whatever program
+# arrives while it does ("wine client error:0: recvmsg: Connection reset by
+# peer", exit status 1); a persistent one lives until wine_prefix_remove.
+wineserver --persistent </dev/null >/dev/null 2>&1
