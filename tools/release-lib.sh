@@ -332,19 +332,12 @@ check_windows() {
     fail "$exe needs a MinGW DLL beside it"
     return 1
   fi
-  local own_prefix=0 status=0
-  if [ -z "${WINEPREFIX:-}" ]; then
+  (
     # shellcheck source=tools/wine-prefix.sh
     source "$release_lib_root/tools/wine-prefix.sh" >/dev/null
-    own_prefix=1
-  fi
-  release_transcripts "$exe" "$work/transcripts" "$(command -v cmake);-E;env;WINEDEBUG=-all;$(command -v wine)" CRLF ||
-    status=1
-  if [ "$own_prefix" = 1 ]; then
-    wine_prefix_remove
-    unset WINEPREFIX
-  fi
-  [ "$status" = 0 ] && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
+    trap wine_prefix_remove EXIT
+    release_transcripts "$exe" "$work/transcripts" "$wine_emulator" CRLF
+  ) && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
 }
 
 # check_wasm FILE: the WASI module through every transcript under node.

@@ -7,6 +7,9 @@ export WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# tests/run_transcripts.cmake's EMULATOR under this prefix; WINEDEBUG above keeps
+# wine's notes off the program's stderr.
+wine_emulator="$(command -v wine)"
 
 wine_prefix_remove() {
   wineserver -k 2>/dev/null || true

@@ -33,10 +33,9 @@ ctest --test-dir "$build" --output-on-failure --parallel 4
 # The same results, untranslated, must not match: that shows the program wrote
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
-emulator=(cmake -E env WINEDEBUG=-all "$(command -v wine)")
 cases=0
 for name in $(grep -v '^#' tests/transcripts/cases.txt | cut -f1); do
-  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$(IFS=';'; echo "${emulator[*]}")" \
+  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$wine_emulator" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then
     echo "$name: matched with LF line ends, so it was not written as a text stream" >&2
