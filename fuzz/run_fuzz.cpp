@@ -5,6 +5,7 @@
 
 #include "dialogue.h"
 #include "reference.h"
+#include "stdio_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
 
-    const int status = run_dialogue(in, out, err);
+    stream in_stream = stream_over(in);
+    stream out_stream = stream_over(out);
+    stream err_stream = stream_over(err);
+    const int status = run_dialogue(in_stream, out_stream, err_stream);
     std::fclose(in);
     const std::string out_text = take(out, out_buffer, out_length);
     const std::string err_text = take(err, err_buffer, err_length);

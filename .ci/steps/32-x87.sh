@@ -31,7 +31,7 @@ file -L "$build/quarterwave" | grep -q 'ELF 32-bit LSB .*Intel 80386'
 # do that on the x87 unit, and no SSE register may appear anywhere in the core.
 echo "--- the float arithmetic is x87"
 core="$build/libquarterwave_core.a"
-for function in _Z18compute_dimensionsf _Z12run_dialogueP8_IO_FILES0_S0_; do
+for function in _Z18compute_dimensionsf _Z12run_dialogueR6streamS0_S0_; do
   x87="$(objdump -d --no-show-raw-insn "--disassemble=$function" "$core" |
     grep -cE '\s(fld|fst|fstp|fmul|fdiv|fucom|fcom)[a-z]*\s' || true)"
   echo "$function: $x87 x87 instructions"
