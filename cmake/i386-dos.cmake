@@ -1,0 +1,38 @@
+# DOS .COM programs with Debian's own g++: -m16 emits code for real mode with
+# 32-bit operations (so a 386 or later, with an x87 for the float code), and
+# GNU ld with dos/com.ld makes the flat image. The tests run in DOSBox:
+#
+#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/i386-dos.cmake
+#   cmake --build build-dos && ctest --test-dir build-dos
+#
+# g++ -m16 finds its headers where -m32 does: it needs g++-12-multilib.
+
+# CMake's own DOS platform (made for Open Watcom) sets DOS and the file names;
+# dos/CMakeLists.txt names the programs .COM.
+set(CMAKE_SYSTEM_NAME DOS)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+
+find_program(DOS_CXX NAMES g++-12 g++)
+if(NOT DOS_CXX)
+  message(FATAL_ERROR "g++ was not found: install Debian's g++-12 and g++-12-multilib")
+endif()
+set(CMAKE_CXX_COMPILER "${DOS_CXX}")
+# No C library and no C++ runtime: no exceptions, RTTI, unwind tables or
+# guarded statics. The x86_64 multiarch folder holds the kernel headers that
+# g++-multilib's /usr/include/asm link would otherwise name.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics -idirafter /usr/include/x86_64-linux-gnu")
+# Small before fast, and never the asserts: they would need a C library to
+# report through. (g++'s own defaults for each build type would come after
+# anything given as _INIT.)
+set(CMAKE_CXX_FLAGS_DEBUG "-Os -g -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os -DNDEBUG" CACHE STRING "")
+# The compiler check cannot link a DOS program without the start-up.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# dos/run.sh starts DOSBox on the program through the launcher the build
+# makes (dos/launch.cpp).
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_CURRENT_LIST_DIR}/../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")

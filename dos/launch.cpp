@@ -1,0 +1,242 @@
+// The test launcher, LAUNCH.COM: runs a program in DOS with its standard
+// input, output and error on files and records its exit status, which
+// DOSBox's shell cannot do (it has no "2>", and DOSBox's own exit status is
+// not the program's):
+//
+//   LAUNCH PROGRAM.COM OUTPUT [PARAGRAPHS]
+//
+// runs PROGRAM.COM reading IN.TXT and writing OUTPUT and ERR.TXT, and writes
+// its exit status in decimal to RC.TXT (or what went wrong, in words). With
+// PARAGRAPHS, no more than that many 16-byte paragraphs of memory are left
+// free for the program.
+
+#include "dos.h"
+
+#include <cstdint>
+
+// The command tail in the PSP: a length byte, the text, a CR (com.ld).
+extern const char psp_command_tail[128];
+
+// Where the stack pointer waits while the program runs: DOS 2 keeps no
+// register across 4Bh but CS:IP, so it is found again through CS.
+[[gnu::used]] std::uint32_t launch_saved_stack asm("launch_saved_stack");
+
+namespace {
+
+// 3Dh: open a file for reading.
+int dos_open(const char *path)
+{
+    std::uint16_t result;
+    std::uint8_t carry;
+    asm volatile("int $0x21\n\tsetc %1"
+                 : "=a"(result), "=qm"(carry)
+                 : "a"(std::uint16_t{0x3d00}), "d"(path)
+                 : "memory", "cc");
+    return carry != 0 ? -static_cast<int>(result) : static_cast<int>(result);
+}
+
+// 3Ch: create a file, or empty it.
+int dos_create(const char *path)
+{
+    std::uint16_t result;
+    std::uint8_t carry;
+    asm volatile("int $0x21\n\tsetc %1"
+                 : "=a"(result), "=qm"(carry)
+                 : "a"(std::uint16_t{0x3c00}), "c"(std::uint16_t{0}), "d"(path)
+                 : "memory", "cc");
+    return carry != 0 ? -static_cast<int>(result) : static_cast<int>(result);
+}
+
+// 3Eh: close a handle.
+void dos_close(std::uint16_t handle)
+{
+    asm volatile("int $0x21" : : "a"(std::uint16_t{0x3e00}), "b"(handle) : "cc");
+}
+
+// 46h: make `target` another handle of what `handle` names.
+int dos_force_duplicate(std::uint16_t handle, std::uint16_t target)
+{
+    std::uint16_t result;
+    std::uint8_t carry;
+    asm volatile("int $0x21\n\tsetc %1"
+                 : "=a"(result), "=qm"(carry)
+                 : "a"(std::uint16_t{0x4600}), "b"(handle), "c"(target)
+                 : "cc");
+    return carry != 0 ? -static_cast<int>(result) : 0;
+}
+
+// 48h: allocate `paragraphs`; with too few free, the largest block there is
+// comes back in BX.
+int dos_allocate(std::uint16_t paragraphs, std::uint16_t &largest)
+{
+    std::uint16_t result;
+    std::uint8_t carry;
+    asm volatile("int $0x21\n\tsetc %1"
+                 : "=a"(result), "=qm"(carry), "+b"(paragraphs)
+                 : "a"(std::uint16_t{0x4800})
+                 : "cc");
+    largest = paragraphs;
+    return carry != 0 ? -static_cast<int>(result) : static_cast<int>(result);
+}
+
+struct exec_parameters {
+    std::uint16_t environment;  // 0: a copy of the launcher's
+    std::uint16_t tail_offset;
+    std::uint16_t tail_segment;
+    std::uint16_t fcb1_offset;
+    std::uint16_t fcb1_segment;
+    std::uint16_t fcb2_offset;
+    std::uint16_t fcb2_segment;
+};
+
+// 4B00h: load and run a program, and come back when it ends.
+int dos_exec(const char *path, exec_parameters &parameters)
+{
+    std::uint16_t result;
+    std::uint16_t carry;
+    std::uint16_t block = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&parameters));
+    std::uint16_t name = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path));
+    asm volatile("pushl %%ebp\n\t"
+                 "movl %%esp, launch_saved_stack\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs, %%bx\n\t"
+                 "movw %%bx, %%ss\n\t"
+                 "movl %%cs:launch_saved_stack, %%esp\n\t"
+                 "movw %%bx, %%ds\n\t"
+                 "movw %%bx, %%es\n\t"
+                 "popl %%ebp\n\t"
+                 "sbbw %1, %1"
+                 : "=a"(result), "=c"(carry), "+b"(block), "+d"(name)
+                 : "a"(std::uint16_t{0x4b00})
+                 : "memory", "cc", "esi", "edi");
+    return carry != 0 ? -static_cast<int>(result) : 0;
+}
+
+// 4Dh: the exit status of the program that ended (AL) and how it ended
+// (AH: 0 normally, 1 by Ctrl-C, 2 by a critical error, 3 staying resident).
+std::uint16_t dos_exit_code()
+{
+    std::uint16_t result;
+    asm volatile("int $0x21" : "=a"(result) : "a"(std::uint16_t{0x4d00}) : "cc");
+    return result;
+}
+
+std::uint16_t code_segment()
+{
+    std::uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+// RC.TXT: `text`, then `number` in decimal.
+void record(const char *text, unsigned number)
+{
+    const int handle = dos_create("RC.TXT");
+    if (handle < 0) {
+        dos_exit(1);
+    }
+    std::uint16_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    (void)dos_write(static_cast<std::uint16_t>(handle), text, length);
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0 && count < 5);
+    char reversed[5];
+    for (int i = 0; i < count; ++i) {
+        reversed[i] = digits[count - 1 - i];
+    }
+    (void)dos_write(static_cast<std::uint16_t>(handle), reversed,
+                    static_cast<std::uint16_t>(count));
+    dos_close(static_cast<std::uint16_t>(handle));
+}
+
+// Points standard handle `target` at `handle`, which is then closed.
+void redirect(int handle, std::uint16_t target, const char *name)
+{
+    if (handle < 0 || dos_force_duplicate(static_cast<std::uint16_t>(handle), target) < 0) {
+        record(name, static_cast<unsigned>(handle < 0 ? -handle : 0));
+        dos_exit(1);
+    }
+    dos_close(static_cast<std::uint16_t>(handle));
+}
+
+// Copies the next word of the command tail into `word` (79 bytes at most)
+// and skips the blanks after it.
+void take_word(const char *tail, int length, int &at, char (&word)[80])
+{
+    while (at < length && tail[at] == ' ') {
+        ++at;
+    }
+    int count = 0;
+    while (at < length && tail[at] != ' ' && count < 79) {
+        word[count++] = tail[at++];
+    }
+    word[count] = '\0';
+    while (at < length && tail[at] == ' ') {
+        ++at;
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    // The tail: " PROGRAM.COM OUTPUT [PARAGRAPHS]\r".
+    const int length = static_cast<unsigned char>(psp_command_tail[0]);
+    const char *tail = psp_command_tail + 1;
+    int at = 0;
+    char program[80];
+    take_word(tail, length, at, program);
+    char output[80];
+    take_word(tail, length, at, output);
+    unsigned limit = 0;
+    bool limited = false;
+    while (at < length && tail[at] >= '0' && tail[at] <= '9') {
+        limited = true;
+        limit = limit * 10 + static_cast<unsigned>(tail[at++] - '0');
+    }
+
+    redirect(dos_open("IN.TXT"), 0, "cannot open IN.TXT: DOS error ");
+    redirect(dos_create(output), 1, "cannot create the output: DOS error ");
+    redirect(dos_create("ERR.TXT"), 2, "cannot create ERR.TXT: DOS error ");
+
+    if (limited) {
+        // Take all the memory but `limit` paragraphs, and keep it while the
+        // program runs. DOS gives a program the largest free block, less its
+        // copy of the environment.
+        std::uint16_t largest = 0;
+        (void)dos_allocate(0xffff, largest);
+        if (largest > limit) {
+            std::uint16_t ignored = 0;
+            if (dos_allocate(static_cast<std::uint16_t>(largest - limit), ignored) < 0) {
+                record("cannot limit the memory", 0);
+                return 1;
+            }
+        }
+    }
+
+    static const char empty_tail[] = {0, '\r'};
+    const std::uint16_t segment = code_segment();
+    exec_parameters parameters{
+        0,       static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(empty_tail)),
+        segment, 0x5c,
+        segment, 0x6c,
+        segment};
+    const int started = dos_exec(program, parameters);
+    if (started < 0) {
+        record("cannot run the program: DOS error ", static_cast<unsigned>(-started));
+        return 1;
+    }
+    const std::uint16_t ended = dos_exit_code();
+    if ((ended >> 8) != 0) {
+        record("ended abnormally, termination type ", ended >> 8);
+        return 1;
+    }
+    record("", ended & 0xff);
+    return 0;
+}
