@@ -19,7 +19,7 @@ release_packages=(cmake make g++ git dpkg-dev binutils file zip unzip gzip linti
                   qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
                   g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring
                   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
-                  libclang-rt-19-dev-wasm32 binaryen nodejs npm chromium)
+                  libclang-rt-19-dev-wasm32 binaryen nodejs npm chromium g++-12-multilib dosbox)
 declare -A release_package_command=(
   [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-buildflags
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
@@ -33,7 +33,8 @@ declare -A release_package_command=(
   [libc++-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++.a
   [libc++abi-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++abi.a
   [libclang-rt-19-dev-wasm32]=/usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a
-  [binaryen]=wasm-opt [nodejs]=node [npm]=npm [chromium]=chromium)
+  [binaryen]=wasm-opt [nodejs]=node [npm]=npm [chromium]=chromium
+  [g++-12-multilib]=/usr/include/x86_64-linux-gnu/c++/12/32/bits/c++config.h [dosbox]=dosbox)
 
 release_missing() {
   local package needs
@@ -112,6 +113,7 @@ release_files() {
   echo "quarterwave-$version-windows-x86_64.zip"
   echo "quarterwave-$version-wasm32-wasi.wasm"
   echo "quarterwave-$version-web.zip"
+  echo "quarterwave-$version-dos.zip"
   echo SHA256SUMS
 }
 
@@ -371,6 +373,44 @@ check_web_zip() {
   echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"
 }
 
+# check_dos_zip FILE: the zip holds QWAVE.COM, README.TXT and LICENSE.TXT in
+# one folder, every name 8.3 in capitals and the texts in CR LF; the program
+# fits one 64 KiB segment and passes every transcript in DOSBox, every line
+# end CR LF, through a launcher built here from the checked-out source.
+check_dos_zip() {
+  local zip="$1" work="$release_lib_work/dos"
+  rm -rf "$work"
+  mkdir -p "$work/unzipped"
+  (cd "$work/unzipped" && unzip -q "$zip") || fail "$zip does not unzip" || return 1
+  local listed
+  listed="$(cd "$work/unzipped" && find . -mindepth 1 | sort | tr '\n' ' ')"
+  [ "$listed" = "./QWAVE ./QWAVE/LICENSE.TXT ./QWAVE/QWAVE.COM ./QWAVE/README.TXT " ] ||
+    fail "$zip holds: $listed" || return 1
+  local name
+  while read -r name; do
+    [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?(/[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?)*/?$ ]] ||
+      fail "$zip: $name is not an 8.3 name" || return 1
+  done < <(unzip -Z1 "$zip")
+  local text
+  for text in README.TXT LICENSE.TXT; do
+    if grep -qv $'\r$' "$work/unzipped/QWAVE/$text"; then
+      fail "$text in $zip has a line that does not end in CR LF"
+      return 1
+    fi
+  done
+  local program="$work/unzipped/QWAVE/QWAVE.COM" size
+  size="$(stat -c %s "$program")"
+  [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
+  local configure=(-S "$release_lib_root" -B "$work/build" -DBUILD_TESTING=OFF
+                   "-DCMAKE_TOOLCHAIN_FILE=$release_lib_root/cmake/i386-dos.cmake")
+  { cmake "${configure[@]}" && cmake --build "$work/build" --target launch; } \
+    >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; fail "the DOS launcher did not build"; } || return 1
+  release_transcripts "$program" "$work/transcripts" \
+    "$release_lib_root/dos/run.sh;$work/build/dos/launch.com" CRLF &&
+    echo "$(basename "$zip"): QWAVE.COM, $size bytes; every transcript passes in DOSBox, in CR LF"
+}
+
 # check_source FILE: the committed tree under one top folder, nothing else.
 check_source() {
   local tarball="$1" top
@@ -432,6 +472,7 @@ check_release() {
   checks+=("check_windows $outdir/quarterwave-$v-windows-x86_64.zip")
   checks+=("check_wasm $outdir/quarterwave-$v-wasm32-wasi.wasm")
   checks+=("check_web_zip $outdir/quarterwave-$v-web.zip")
+  checks+=("check_dos_zip $outdir/quarterwave-$v-dos.zip")
 
   local i pids=() at_once
   at_once="$(nproc)"

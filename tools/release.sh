@@ -12,6 +12,8 @@
 # - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
 # - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
 #   quarterwave-<version>-web.zip, the page with that module inside;
+# - quarterwave-<version>-dos.zip, QWAVE.COM with README.TXT and LICENSE.TXT
+#   (CR LF), every name 8.3;
 # - quarterwave-<version>-proof.txt, the sweep over every float on the x86-64
 #   build: what was checked, on which commit and toolchain, and how to repeat
 #   it (--sweep-stride N checks every Nth pattern only, and the file says so);
@@ -207,6 +209,21 @@ web() {
   pack_zip "$folder" "${files[@]}"
 }
 
+# dos: quarterwave-<version>-dos.zip, every name 8.3 for DOS: the folder
+# QWAVE holding QWAVE.COM, README.TXT and LICENSE.TXT, the texts in CR LF.
+dos() {
+  local file="quarterwave-$version-dos.zip" folder=QWAVE
+  echo "--- $file"
+  build dos i386-dos quarterwave
+  mkdir "$work/stage/$folder"
+  install -m 644 "$work/build-dos/qwave.com" "$work/stage/$folder/QWAVE.COM"
+  sed 's/$/\r/' "$src/dos/readme.txt" >"$work/stage/$folder/README.TXT"
+  sed 's/$/\r/' "$src/LICENSE" >"$work/stage/$folder/LICENSE.TXT"
+  chmod 644 "$work/stage/$folder"/*.TXT
+  pack_zip "$folder" QWAVE.COM README.TXT LICENSE.TXT
+  mv "$artifacts/$folder.zip" "$artifacts/$file"
+}
+
 # proof: the sweep, on the x86-64 build of the source tarball, at
 # --sweep-stride (1: every pattern). The file says what was run on which
 # commit and toolchain, never where or how fast, so it repeats bit for bit.
@@ -269,6 +286,7 @@ linux armhf
 linux i386
 windows
 web
+dos
 proof
 
 echo "--- SHA256SUMS"
