@@ -12,9 +12,9 @@
 
 namespace {
 
-stream standard_input = stream_over(nullptr);
-stream standard_output = stream_over(nullptr);
-stream standard_error = stream_over(nullptr);
+stream standard_input{nullptr, false, 0};
+stream standard_output{nullptr, false, 0};
+stream standard_error{nullptr, false, 0};
 
 bool stdout_is_terminal()
 {
