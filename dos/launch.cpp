@@ -26,43 +26,25 @@ namespace {
 // 3Dh: open a file for reading.
 int dos_open(const char *path)
 {
-    std::uint16_t result;
-    std::uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %1"
-                 : "=a"(result), "=qm"(carry)
-                 : "a"(std::uint16_t{0x3d00}), "d"(path)
-                 : "memory", "cc");
-    return carry != 0 ? -static_cast<int>(result) : static_cast<int>(result);
+    return dos_call(0x3d00, 0, 0, path);
 }
 
 // 3Ch: create a file, or empty it.
 int dos_create(const char *path)
 {
-    std::uint16_t result;
-    std::uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %1"
-                 : "=a"(result), "=qm"(carry)
-                 : "a"(std::uint16_t{0x3c00}), "c"(std::uint16_t{0}), "d"(path)
-                 : "memory", "cc");
-    return carry != 0 ? -static_cast<int>(result) : static_cast<int>(result);
+    return dos_call(0x3c00, 0, 0, path);
 }
 
 // 3Eh: close a handle.
 void dos_close(std::uint16_t handle)
 {
-    asm volatile("int $0x21" : : "a"(std::uint16_t{0x3e00}), "b"(handle) : "cc");
+    (void)dos_call(0x3e00, handle, 0, nullptr);
 }
 
 // 46h: make `target` another handle of what `handle` names.
 int dos_force_duplicate(std::uint16_t handle, std::uint16_t target)
 {
-    std::uint16_t result;
-    std::uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %1"
-                 : "=a"(result), "=qm"(carry)
-                 : "a"(std::uint16_t{0x4600}), "b"(handle), "c"(target)
-                 : "cc");
-    return carry != 0 ? -static_cast<int>(result) : 0;
+    return dos_call(0x4600, handle, target, nullptr);
 }
 
 // 48h: allocate `paragraphs`; with too few free, the largest block there is
@@ -129,7 +111,7 @@ std::uint16_t code_segment()
 }
 
 // RC.TXT: `text`, then `number` in decimal.
-void record(const char *text, unsigned number)
+void record(const char *text, std::uint16_t number)
 {
     const int handle = dos_create("RC.TXT");
     if (handle < 0) {
@@ -140,18 +122,9 @@ void record(const char *text, unsigned number)
         ++length;
     }
     (void)dos_write(static_cast<std::uint16_t>(handle), text, length);
-    char digits[5];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0 && count < 5);
-    char reversed[5];
-    for (int i = 0; i < count; ++i) {
-        reversed[i] = digits[count - 1 - i];
-    }
-    (void)dos_write(static_cast<std::uint16_t>(handle), reversed,
-                    static_cast<std::uint16_t>(count));
+    char digits[6];
+    const int count = decimal_text(number, digits);
+    (void)dos_write(static_cast<std::uint16_t>(handle), digits, static_cast<std::uint16_t>(count));
     dos_close(static_cast<std::uint16_t>(handle));
 }
 
@@ -159,7 +132,7 @@ void record(const char *text, unsigned number)
 void redirect(int handle, std::uint16_t target, const char *name)
 {
     if (handle < 0 || dos_force_duplicate(static_cast<std::uint16_t>(handle), target) < 0) {
-        record(name, static_cast<unsigned>(handle < 0 ? -handle : 0));
+        record(name, static_cast<std::uint16_t>(handle < 0 ? -handle : 0));
         dos_exit(1);
     }
     dos_close(static_cast<std::uint16_t>(handle));
@@ -229,14 +202,14 @@ int main()
         segment};
     const int started = dos_exec(program, parameters);
     if (started < 0) {
-        record("cannot run the program: DOS error ", static_cast<unsigned>(-started));
+        record("cannot run the program: DOS error ", static_cast<std::uint16_t>(-started));
         return 1;
     }
     const std::uint16_t ended = dos_exit_code();
     if ((ended >> 8) != 0) {
-        record("ended abnormally, termination type ", ended >> 8);
+        record("ended abnormally, termination type ", static_cast<std::uint16_t>(ended >> 8));
         return 1;
     }
-    record("", ended & 0xff);
+    record("", static_cast<std::uint16_t>(ended & 0xff));
     return 0;
 }

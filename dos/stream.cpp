@@ -157,14 +157,10 @@ const char *dos_error_name(int error)
     for (; prefix[at] != '\0'; ++at) {
         unnamed_error[at] = prefix[at];
     }
-    char digits[5];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + error % 10);
-        error /= 10;
-    } while (error != 0 && count < 5);
-    while (count > 0) {
-        unnamed_error[at++] = digits[--count];
+    char digits[6];
+    (void)decimal_text(static_cast<std::uint16_t>(error), digits);
+    for (int i = 0; digits[i] != '\0'; ++i) {
+        unnamed_error[at++] = digits[i];
     }
     unnamed_error[at] = '\0';
     return unnamed_error;
