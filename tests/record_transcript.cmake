@@ -51,6 +51,10 @@ file(REMOVE_RECURSE "${work}")
 transcript_quote("${errors}" errors)
 transcript_quote("${transcript_${CASE}_reply}" reply)
 set(recorded "${CASE}\t${reply}\t${status}\t${stdout_file}\t${errors}")
+if(NOT transcript_${CASE}_roles STREQUAL "")
+  string(REPLACE ";" "," roles "${transcript_${CASE}_roles}")
+  string(APPEND recorded "\t${roles}")
+endif()
 
 # The table again with the case's line replaced, every other line as it was.
 file(READ "${transcript_table}" table)

@@ -1,7 +1,7 @@
 # Reads transcripts/cases.txt (its first lines say the format). For each case
 # NAME it sets, in the caller's scope, transcript_NAME_reply, _status,
-# _stdout and _stderr (the reply and stderr as their bytes), and the list of
-# names in transcript_names. A literal may hold ";" or "[", so every value is
+# _stdout, _stderr (the reply and stderr as their bytes) and _roles (a list),
+# and the list of names in transcript_names. A literal may hold ";" or "[", so every value is
 # kept in one quoted variable, never in a list.
 
 set(transcript_table "${CMAKE_CURRENT_LIST_DIR}/transcripts/cases.txt")
@@ -74,12 +74,14 @@ function(transcript_split line)
   set(status "")
   set(stdout "")
   set(stderr "\"\"")
-  if(line MATCHES "^([^\t]+)\t+(\"[^\t]*\")\t+([0-9]+)\t+([^\t]+)\t+(\"[^\t]*\")$")
+  set(roles "")
+  if(line MATCHES "^([^\t]+)\t+(\"[^\t]*\")\t+([0-9]+)\t+([^\t]+)\t+(\"[^\t]*\")(\t+([a-z,-]+))?$")
     set(name "${CMAKE_MATCH_1}")
     set(reply "${CMAKE_MATCH_2}")
     set(status "${CMAKE_MATCH_3}")
     set(stdout "${CMAKE_MATCH_4}")
     set(stderr "${CMAKE_MATCH_5}")
+    string(REPLACE "," ";" roles "${CMAKE_MATCH_7}")
   elseif(line MATCHES "^([^\t]+)\t+(\"[^\t]*\")$")
     set(name "${CMAKE_MATCH_1}")
     set(reply "${CMAKE_MATCH_2}")
@@ -89,6 +91,7 @@ function(transcript_split line)
   set(line_status "${status}" PARENT_SCOPE)
   set(line_stdout "${stdout}" PARENT_SCOPE)
   set(line_stderr "${stderr}" PARENT_SCOPE)
+  set(line_roles "${roles}" PARENT_SCOPE)
 endfunction()
 
 function(transcript_read_table)
@@ -118,6 +121,47 @@ function(transcript_read_table)
     set(transcript_${line_name}_status "${line_status}" PARENT_SCOPE)
     set(transcript_${line_name}_stdout "${line_stdout}" PARENT_SCOPE)
     set(transcript_${line_name}_stderr "${stderr}" PARENT_SCOPE)
+    set(transcript_${line_name}_roles "${line_roles}" PARENT_SCOPE)
   endwhile()
   set(transcript_names "${names}" PARENT_SCOPE)
+endfunction()
+
+# The table as JSON, for the readers that are not CMake: an array of
+# {name, reply, status, stdout, stdout_target, stderr, roles}, in table order.
+# The reply and stderr are strings of one character a byte; stdout is the
+# absolute path of the file holding the expected output, or null with
+# stdout_target naming where it goes when it is not compared. Call after
+# transcript_read_table.
+function(transcript_write_json path)
+  get_filename_component(folder "${transcript_table}" DIRECTORY)
+  set(json "[")
+  set(separator "\n")
+  foreach(name IN LISTS transcript_names)
+    if(transcript_${name}_status STREQUAL "")
+      message(FATAL_ERROR "transcripts: ${name} is not recorded yet")
+    endif()
+    transcript_quote("${transcript_${name}_reply}" reply)
+    transcript_quote("${transcript_${name}_stderr}" stderr)
+    set(stdout "${transcript_${name}_stdout}")
+    if(stdout MATCHES "^>(.*)$")
+      transcript_quote("${CMAKE_MATCH_1}" target)
+      set(stdout "null")
+    else()
+      transcript_quote("${folder}/${stdout}" stdout)
+      set(target "null")
+    endif()
+    set(roles "")
+    foreach(role IN LISTS transcript_${name}_roles)
+      if(NOT roles STREQUAL "")
+        string(APPEND roles ", ")
+      endif()
+      string(APPEND roles "\"${role}\"")
+    endforeach()
+    string(APPEND json "${separator}  {\"name\": \"${name}\", \"reply\": ${reply}, "
+           "\"status\": ${transcript_${name}_status}, \"stdout\": ${stdout}, "
+           "\"stdout_target\": ${target}, \"stderr\": ${stderr}, \"roles\": [${roles}]}")
+    set(separator ",\n")
+  endforeach()
+  string(APPEND json "\n]\n")
+  file(WRITE "${path}" "${json}")
 endfunction()

@@ -100,7 +100,7 @@ recorded_case find_case(const std::string &table, const std::string &name)
             }
             at = end + 1;
         }
-        if (fields.size() == 5 && fields[0] == name) {
+        if (fields.size() >= 5 && fields[0] == name) {
             return recorded_case{fields[3], unquote(fields[4])};
         }
     }
