@@ -42,6 +42,21 @@ transcripts() {
     >"$results/$1.log" 2>&1
 }
 
+# The everyday case, found by its role in the transcript table.
+cat >"$results/typical.cmake" <<EOF
+cmake_minimum_required(VERSION 3.16)
+include("$root/tests/transcript_table.cmake")
+transcript_read_table()
+foreach(name IN LISTS transcript_names)
+  if("typical" IN_LIST transcript_\${name}_roles)
+    message("\${name}")
+  endif()
+endforeach()
+EOF
+typical="$(cmake -P "$results/typical.cmake" 2>&1)"
+typical="${typical%%$'\n'*}"
+[ -n "$typical" ] || { echo "dos: no transcript has the role typical" >&2; exit 1; }
+
 status=0
 size="$(stat -c %s "$program")"
 kept="$(sed -n 's/^ *0x0*\([0-9a-f]*\) *__program_paragraphs = .*/\1/p' "$build/quarterwave.map")"
@@ -50,7 +65,7 @@ echo "QWAVE.COM: $size bytes (goal: at most $goal_size)"
 echo "memory the program keeps: $kept paragraphs, $((kept * 16)) bytes (PSP, image, BSS, stack)"
 [ "$size" -le "$goal_size" ] || { echo "dos: QWAVE.COM is over its goal" >&2; status=1; }
 
-if transcripts "$goal_free_paragraphs" typical-14.2; then
+if transcripts "$goal_free_paragraphs" "$typical"; then
   echo "with $goal_free_paragraphs paragraphs ($((goal_free_paragraphs * 16)) bytes) free: the typical case passes"
 else
   echo "dos: the typical case fails with 64 KB free:" >&2
@@ -63,7 +78,7 @@ low=0
 high=$goal_free_paragraphs
 while [ $((high - low)) -gt 1 ]; do
   middle=$(((low + high) / 2))
-  if transcripts "$middle" typical-14.2; then
+  if transcripts "$middle" "$typical"; then
     high=$middle
   else
     low=$middle
