@@ -3,12 +3,12 @@
 // DOSBox's shell cannot do (it has no "2>", and DOSBox's own exit status is
 // not the program's):
 //
-//   LAUNCH PROGRAM.COM OUTPUT [PARAGRAPHS]
+//   LAUNCH PROGRAM.COM INPUT OUTPUT [PARAGRAPHS]
 //
-// runs PROGRAM.COM reading IN.TXT and writing OUTPUT and ERR.TXT, and writes
-// its exit status in decimal to RC.TXT (or what went wrong, in words). With
-// PARAGRAPHS, no more than that many 16-byte paragraphs of memory are left
-// free for the program.
+// runs PROGRAM.COM reading INPUT and writing OUTPUT and ERR.TXT, and writes
+// its exit status in decimal to RC.TXT (or what went wrong, in words). An
+// INPUT or OUTPUT of "-" leaves that handle closed. With PARAGRAPHS, no more
+// than that many 16-byte paragraphs of memory are left free for the program.
 
 #include "dos.h"
 
@@ -155,16 +155,23 @@ void take_word(const char *tail, int length, int &at, char (&word)[80])
     }
 }
 
+bool is_closed(const char (&name)[80])
+{
+    return name[0] == '-' && name[1] == '\0';
+}
+
 }  // namespace
 
 int main()
 {
-    // The tail: " PROGRAM.COM OUTPUT [PARAGRAPHS]\r".
+    // The tail: " PROGRAM.COM INPUT OUTPUT [PARAGRAPHS]\r".
     const int length = static_cast<unsigned char>(psp_command_tail[0]);
     const char *tail = psp_command_tail + 1;
     int at = 0;
     char program[80];
     take_word(tail, length, at, program);
+    char input[80];
+    take_word(tail, length, at, input);
     char output[80];
     take_word(tail, length, at, output);
     unsigned limit = 0;
@@ -174,8 +181,16 @@ int main()
         limit = limit * 10 + static_cast<unsigned>(tail[at++] - '0');
     }
 
-    redirect(dos_open("IN.TXT"), 0, "cannot open IN.TXT: DOS error ");
-    redirect(dos_create(output), 1, "cannot create the output: DOS error ");
+    if (is_closed(input)) {
+        dos_close(0);
+    } else {
+        redirect(dos_open(input), 0, "cannot open the input: DOS error ");
+    }
+    if (is_closed(output)) {
+        dos_close(1);
+    } else {
+        redirect(dos_create(output), 1, "cannot create the output: DOS error ");
+    }
     redirect(dos_create("ERR.TXT"), 2, "cannot create ERR.TXT: DOS error ");
 
     if (limited) {

@@ -7,7 +7,8 @@
 # come back on this script's, and its exit status is this script's. DOSBox's
 # shell cannot redirect standard error nor give the program's exit status, so
 # the launcher (dos/launch.cpp) does both. Standard output on a full device
-# (/dev/full) is given to the program as a file on a full floppy disk.
+# (/dev/full) is given to the program as a file on a full floppy disk, and a
+# closed standard input or output as a closed handle.
 #
 # QUARTERWAVE_DOS_PARAGRAPHS leaves the program no more than that many
 # 16-byte paragraphs of memory (bench/dos.sh).
@@ -30,7 +31,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
 cp "$launcher" "$work/c/LAUNCH.COM"
 cp "$program" "$work/c/PROGRAM.COM"
-cat >"$work/c/IN.TXT"
+input='IN.TXT'
+if [ -e "/proc/$$/fd/0" ]; then
+  cat >"$work/c/IN.TXT"
+else
+  input='-'
+fi
 
 # A 360 KiB floppy whose every cluster is in use: one boot sector, two FATs
 # of two sectors (media byte FDh, the rest all ones), an empty root folder.
@@ -54,7 +60,9 @@ full_floppy()
 
 output='OUT.TXT'
 mount_output=()
-if [ "/proc/$$/fd/1" -ef /dev/full ]; then
+if [ ! -e "/proc/$$/fd/1" ]; then
+  output='-'
+elif [ "/proc/$$/fd/1" -ef /dev/full ]; then
   full_floppy "$work/full.img"
   mount_output=(-c "imgmount a \"$work/full.img\" -t floppy")
   output='A:\OUT.TXT'
@@ -86,7 +94,7 @@ CONF
 if ! HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   timeout 120 "$dosbox" -conf "$work/dosbox.conf" \
   -c "mount c \"$work/c\"" "${mount_output[@]}" -c "c:" \
-  -c "LAUNCH PROGRAM.COM $output ${QUARTERWAVE_DOS_PARAGRAPHS:-}" -c exit \
+  -c "LAUNCH PROGRAM.COM $input $output ${QUARTERWAVE_DOS_PARAGRAPHS:-}" -c exit \
   >"$work/dosbox.log" 2>&1; then
   echo "$0: dosbox failed" >&2
   cat "$work/dosbox.log" >&2

@@ -19,3 +19,25 @@ ls -l "$build/qwave.com"
 
 echo "--- every transcript in DOSBox"
 ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+
+# No transcript has a stream that fails for DOS's own reasons: a closed
+# handle gives DOS error 6, which the program must name.
+echo "--- a closed standard input, then a closed standard output"
+launcher="$build/dos/launch.com"
+program="$build/qwave.com"
+# expect_failure NAME STATUS WANTED-STATUS WANTED-STDERR
+expect_failure() {
+  local got
+  got="$(tr -d '\r' <"$build/$1.err")"
+  echo "$1: exit status $2, stderr: $got"
+  if [ "$2" != "$3" ] || [ "$got" != "$4" ]; then
+    echo "$1: expected exit status $3 and stderr: $4" >&2
+    exit 1
+  fi
+}
+status=0
+dos/run.sh "$launcher" "$program" <&- >/dev/null 2>"$build/closed-input.err" || status=$?
+expect_failure closed-input "$status" 2 "quarterwave: the reply could not be read: Invalid handle"
+status=0
+echo 14.2 | dos/run.sh "$launcher" "$program" >&- 2>"$build/closed-output.err" || status=$?
+expect_failure closed-output "$status" 3 "quarterwave: the report could not be written: Invalid handle"
