@@ -192,9 +192,10 @@ windows() {
 
 # web: quarterwave-<version>-wasm32-wasi.wasm, the program for any WASI
 # (preview 1) host, and quarterwave-<version>-web.zip, the page with that
-# module inside, its manifest, service worker and icon, from one WASI build.
+# module inside, its manifest, service worker and icons, from one WASI build.
 web() {
-  local folder="quarterwave-$version-web" files=(index.html manifest.webmanifest sw.js icon.svg)
+  local folder="quarterwave-$version-web"
+  local files=(index.html manifest.webmanifest sw.js icon.svg apple-touch-icon.png)
   echo "--- quarterwave-$version-wasm32-wasi.wasm, $folder.zip"
   build wasi wasm32-wasi web
   install -m 644 "$work/build-wasi/web/quarterwave.wasm" \
