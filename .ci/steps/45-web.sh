@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The WebAssembly build and the web page: the WASI build's whole ctest under
 # node (unit tests, transcripts, the sweep at a stride, the optimised module
-# through every transcript, the page's WASI layer with the page's module),
+# through every transcript and on a terminal, the page's WASI layer with the
+# page's module); the module's transcripts and terminal under Debian 12's own
+# node 18 (its libraries are installed for that);
 # then the page in chromium, firefox-esr and WebKitGTK, one launch each:
 # every transcript case typed, axe-core and the accessibility tree, 390 and
 # 1280 px wide with screenshots, hosted on 127.0.0.1 with the service
@@ -18,7 +20,8 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 \
   libclang-rt-19-dev-wasm32 binaryen librsvg2-bin chromium firefox-esr \
-  webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth
+  webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth \
+  libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
 # Node's own package may bring npm with it; Debian's npm is only for a node
 # without one.
 command -v node >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends nodejs
@@ -40,6 +43,33 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2
 grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
+
+echo "--- Debian 12's own node 18: every transcript and a terminal"
+# Debian's nodejs would replace this machine's node, so its packages are
+# unpacked beside it. Its built-in modules are read from /usr/share/nodejs:
+# the unpacked /usr/share is laid over the real one in a mount namespace of
+# the run's own.
+node18="$PWD/$build/node18"
+debian_node="$(apt-cache madison nodejs | awk -F' *[|] *' '$2 ~ /[+]dfsg/ { print $2; exit }')"
+libnode="$(apt-cache show "nodejs=$debian_node" | sed -n 's/^Depends:.*\(libnode[0-9]*\) .*/\1/p' | head -n 1)"
+[ -n "$debian_node" ] && [ -n "$libnode" ] || { echo "no Debian nodejs in the package lists" >&2; exit 1; }
+mkdir -p "$node18/debs"
+(cd "$node18/debs" && apt-get download "nodejs=$debian_node" "$libnode=$debian_node" \
+  node-cjs-module-lexer node-acorn node-undici)
+for deb in "$node18"/debs/*.deb; do
+  dpkg -x "$deb" "$node18/root"
+done
+cat >"$node18/node" <<SCRIPT
+#!/bin/sh
+exec unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:/usr/share" /usr/share &&
+  LD_LIBRARY_PATH="\$0/usr/lib/$(gcc -dumpmachine)" exec "\$0/usr/bin/nodejs" "\$@"' "$node18/root" "\$@"
+SCRIPT
+chmod +x "$node18/node"
+"$node18/node" --version
+cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$PWD/cmake/wasi-run.mjs" \
+  "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
+node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
+  --cases "$build/tests/transcripts.json" --node "$node18/node"
 
 echo "--- the page in chromium, firefox-esr and WebKitGTK"
 # The same page with other bytes, for the service worker's update.
