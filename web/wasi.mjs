@@ -183,9 +183,11 @@ function createWasi(host) {
   };
 }
 
+// The module is compiled already (a WebAssembly.Module): instantiated at
+// once, the program writes its first text in the same task that starts it.
 async function runProgram(module, host) {
   const wasi = createWasi(host);
-  const instance = await WebAssembly.instantiate(module, wasi.imports);
+  const instance = new WebAssembly.Instance(module, wasi.imports);
   const exports = instance.exports;
   wasi.attach(exports);
   const asyncData = wasi.reserveAsyncData();

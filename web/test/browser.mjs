@@ -55,10 +55,17 @@ function report(name, failures) {
   }
 }
 
-// A page cannot be given a CR in a line (Enter and Ctrl-M end it, as a
-// terminal's icrnl does), nor a full disk as its console.
-function typeable(testCase) {
-  return !testCase.reply.includes(0x0d) && testCase.stdout !== null;
+// Why a case cannot be typed at the page, or null: a CR cannot be typed
+// into a line (Enter and Ctrl-M end it, as a terminal's icrnl does), and the
+// console is never a full disk.
+function untypeable(testCase) {
+  if (testCase.reply.includes(0x0d)) {
+    return 'its reply holds a CR';
+  }
+  if (testCase.stdout === null) {
+    return `its stdout goes to ${testCase.stdout_target}`;
+  }
+  return null;
 }
 
 // The reply as a terminal echoes it: control bytes but the tab in caret form.
@@ -443,8 +450,8 @@ async function checkEngine(driver, cases) {
   await driver.open(fileUrl, DESKTOP);
   report('at the prompt: axe, the field\'s name, Tab and Shift-Tab', await checkPrompt(driver));
   for (const testCase of cases) {
-    if (!typeable(testCase)) {
-      process.stdout.write(`not run ${engineName}: ${testCase.name} (a CR in the reply, or stdout not compared)\n`);
+    if (untypeable(testCase)) {
+      process.stdout.write(`not run ${engineName}: ${testCase.name}, ${untypeable(testCase)}\n`);
       continue;
     }
     const failures = await checkCase(driver, testCase);
