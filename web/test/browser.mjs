@@ -308,7 +308,7 @@ const measure = () => {
 };
 
 async function checkPhone(driver, url, typical, desktopText) {
-  await driver.open(url, PHONE);
+  const width = await driver.open(url, PHONE);
   await waitForState(driver, ['reading']);
   const failures = [];
   const atPrompt = await driver.run(measure);
@@ -327,8 +327,10 @@ async function checkPhone(driver, url, typical, desktopText) {
   if (done.text !== desktopText) {
     failures.push(`the text is ${done.text} px here and ${desktopText} px at 1280 px: it follows the window, so zoom does not enlarge it`);
   }
-  if (done.page > done.window) {
-    failures.push(`the page is ${done.page} px wide in a ${done.window} px window: it scrolls sideways`);
+  // A mobile browser zooms out to fit a page that is too wide, which widens
+  // the window as the page sees it: both are held to the window's width.
+  if (done.page > width || done.window > width) {
+    failures.push(`the page is ${done.page} px wide, the window ${done.window} px, on a ${width} px screen`);
   }
   if (done.buttons.some((height) => height < 44)) {
     failures.push(`controls ${done.buttons.join(', ')} px tall, under 44`);
@@ -336,7 +338,7 @@ async function checkPhone(driver, url, typical, desktopText) {
   if (done.tabColumn === null || Math.abs(done.tabColumn - 17) > 0.05) {
     failures.push(`the drawing's first colon stands ${done.tabColumn} columns in, not 17: tab stops are not 8 columns`);
   }
-  return { failures, width: done.window };
+  return { failures, width };
 }
 
 // The caches of the origin and the page's service worker, as the page sees them.

@@ -5,7 +5,8 @@
 // under xvfb-run). Each launches once and gives a driver:
 //
 //   name, version
-//   open(url, {width, height, phone})  one window (a page) at that size, in CSS px
+//   open(url, {width, height, phone})  one window (a page) at that size, in CSS
+//                                      px; gives the width the window got
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
 //   press(key, {ctrl, shift})          one key: 'Enter', 'Escape', 'Tab' or a character
@@ -89,6 +90,7 @@ async function chromiumDriver() {
       page = await context.newPage();
       cdp = await context.newCDPSession(page);
       await page.goto(url);
+      return width;
     },
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
@@ -124,6 +126,7 @@ async function firefoxDriver() {
       page = await browser.newPage();
       await page.setViewport({ width, height });
       await page.goto(url);
+      return width;
     },
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
@@ -195,13 +198,16 @@ async function webkitDriver() {
   return {
     name: 'webkit',
     version: `WebKitGTK ${version}`,
-    // The window is the page's width plus nothing: MiniBrowser's toolbar
-    // sits above the page, so the height is made up below.
+    // The window is sized so that the page gets width x height, as far as
+    // MiniBrowser allows: its toolbar keeps it from getting narrower than
+    // about 450 px.
     async open(url, { width, height }) {
       await driver.manage().window().setRect({ width, height });
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
       await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      const got = await driver.executeScript('return innerWidth');
       await driver.get(url);
+      return got;
     },
     goto: (url) => driver.get(url),
     reload: () => driver.navigate().refresh(),
