@@ -65,6 +65,17 @@ function differs(treeRole, name, wantedRole, wantedName) {
 // script text.
 const callText = (fn, arg) => `return (${fn})(${JSON.stringify(arg)});`;
 
+// What playwright's and puppeteer's pages do alike, on the page open now.
+function pageDriver(current) {
+  return {
+    goto: (url) => current().goto(url),
+    reload: () => current().reload(),
+    run: (fn, arg) => current().evaluate(fn, arg),
+    type: (text) => current().keyboard.type(text),
+    screenshot: (path) => current().screenshot({ path, fullPage: true }),
+  };
+}
+
 async function chromiumDriver() {
   const { chromium } = await import('playwright-core');
   const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
@@ -92,22 +103,18 @@ async function chromiumDriver() {
       await page.goto(url);
       return width;
     },
-    goto: (url) => page.goto(url),
-    reload: () => page.reload(),
-    run: (fn, arg) => page.evaluate(fn, arg),
+    ...pageDriver(() => page),
     async press(key, { ctrl = false, shift = false } = {}) {
       const named = key.length === 1 ? `Key${key.toUpperCase()}` : key;
       await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
         .filter(Boolean).join('+'));
     },
-    type: (text) => page.keyboard.type(text),
     async accessibleAs(selector, role, name) {
       const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
       const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
       const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
       return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
     },
-    screenshot: (path) => page.screenshot({ path, fullPage: true }),
     close: () => browser.close(),
   };
 }
@@ -128,9 +135,7 @@ async function firefoxDriver() {
       await page.goto(url);
       return width;
     },
-    goto: (url) => page.goto(url),
-    reload: () => page.reload(),
-    run: (fn, arg) => page.evaluate(fn, arg),
+    ...pageDriver(() => page),
     async press(key, { ctrl = false, shift = false } = {}) {
       const modifiers = [ctrl && 'Control', shift && 'Shift'].filter(Boolean);
       for (const modifier of modifiers) {
@@ -141,7 +146,6 @@ async function firefoxDriver() {
         await page.keyboard.up(modifier);
       }
     },
-    type: (text) => page.keyboard.type(text),
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
     async accessibleAs(selector, role, name) {
@@ -157,7 +161,6 @@ async function firefoxDriver() {
       }
       return `no ${role} named ${JSON.stringify(name)} in the tree is ${selector}`;
     },
-    screenshot: (path) => page.screenshot({ path, fullPage: true }),
     close: () => browser.close(),
   };
 }
