@@ -229,8 +229,21 @@ async function webkitDriver() {
       const element = await driver.findElement(By.css(selector));
       return differs(await element.getAriaRole(), await element.getAccessibleName(), role, name);
     },
+    // WebDriver's screenshot is of the window: for the whole page, the
+    // window is made as tall as the page for it.
     async screenshot(path) {
+      const rect = await driver.manage().window().getRect();
+      const [inner, whole] = await driver.executeScript(
+        'return [innerHeight, document.documentElement.scrollHeight]');
+      await driver.manage().window().setRect({ width: rect.width, height: rect.height - inner + whole });
+      // Once the page has the new height, and a frame has been drawn at it.
+      await driver.executeScript(`return new Promise((done) => {
+        const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));
+        const check = (tries) => (innerHeight >= ${whole} || tries === 0 ? drawn() : setTimeout(() => check(tries - 1), 20));
+        check(50);
+      })`);
       writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
+      await driver.manage().window().setRect({ width: rect.width, height: rect.height });
     },
     async close() {
       await driver.quit();
