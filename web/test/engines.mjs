@@ -236,7 +236,8 @@ async function webkitDriver() {
       const [inner, whole] = await driver.executeScript(
         'return [innerHeight, document.documentElement.scrollHeight]');
       await driver.manage().window().setRect({ width: rect.width, height: rect.height - inner + whole });
-      // Once the page has the new height, and a frame has been drawn at it.
+      // Once the page has the new height and is drawn at it: two frames are
+      // not always enough for MiniBrowser's window to show them.
       await driver.executeScript(`return new Promise((done) => {
         const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));
         const check = (tries) => (innerHeight >= ${whole} || tries === 0 ? drawn() : setTimeout(() => check(tries - 1), 20));
