@@ -288,6 +288,7 @@ const measure = () => {
     fieldEdge: fieldStyle ? parseFloat(fieldStyle.borderBottomWidth) : null,
     page: document.documentElement.scrollWidth,
     window: innerWidth,
+    cutOff: consoleText.scrollWidth - consoleText.clientWidth,
     buttons: [...document.querySelectorAll('button')].map((button) => button.getBoundingClientRect().height),
     tabColumn: null,
   };
@@ -331,6 +332,9 @@ async function checkPhone(driver, url, typical, desktopText) {
   // the window as the page sees it: both are held to the window's width.
   if (done.page > width || done.window > width) {
     failures.push(`the page is ${done.page} px wide, the window ${done.window} px, on a ${width} px screen`);
+  }
+  if (done.cutOff > 0) {
+    failures.push(`the console's lines run ${done.cutOff} px past its edge, out of view`);
   }
   if (done.buttons.some((height) => height < 44)) {
     failures.push(`controls ${done.buttons.join(', ')} px tall, under 44`);
