@@ -3,8 +3,8 @@
 # node (unit tests, transcripts, the sweep at a stride, the optimised module
 # through every transcript and on a terminal, the page's WASI layer with the
 # page's module); the module's transcripts and terminal under Debian 12's own
-# node 18 (its libraries are installed for that);
-# then the page in chromium, firefox-esr and WebKitGTK, one launch each:
+# node 18, unpacked beside the machine's node; then the page in chromium,
+# firefox-esr and WebKitGTK, one launch each:
 # every transcript case typed, axe-core and the accessibility tree, 390 and
 # 1280 px wide with screenshots, hosted on 127.0.0.1 with the service
 # worker's second visit with the server stopped and its update to a changed
@@ -16,7 +16,8 @@ started=$SECONDS
 echo "--- installing clang-19 for wasm32-wasi, binaryen, librsvg, node and the three browsers"
 export DEBIAN_FRONTEND=noninteractive
 # MiniBrowser has no headless mode: it runs under xvfb-run, which needs
-# xauth, a recommendation that --no-install-recommends leaves out.
+# xauth, a recommendation that --no-install-recommends leaves out. The last
+# line is the libraries of Debian's node 18, which runs below.
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 \
   libclang-rt-19-dev-wasm32 binaryen librsvg2-bin chromium firefox-esr \
@@ -54,7 +55,7 @@ debian_node="$(apt-cache madison nodejs | awk -F' *[|] *' '$2 ~ /[+]dfsg/ { prin
 libnode="$(apt-cache show "nodejs=$debian_node" | sed -n 's/^Depends:.*\(libnode[0-9]*\) .*/\1/p' | head -n 1)"
 [ -n "$debian_node" ] && [ -n "$libnode" ] || { echo "no Debian nodejs in the package lists" >&2; exit 1; }
 mkdir -p "$node18/debs"
-(cd "$node18/debs" && apt-get download "nodejs=$debian_node" "$libnode=$debian_node" \
+(cd "$node18/debs" && apt-get -o APT::Sandbox::User=root download "nodejs=$debian_node" "$libnode=$debian_node" \
   node-cjs-module-lexer node-acorn node-undici)
 for deb in "$node18"/debs/*.deb; do
   dpkg -x "$deb" "$node18/root"
