@@ -350,8 +350,9 @@ check_wasm() {
     echo "$(basename "$wasm"): every transcript passes under node"
 }
 
-# check_web_zip FILE: the zip holds the page's folder alone, with a 180 x 180
-# PNG for iOS's home screen; unzipped, the page in chromium, firefox-esr and
+# check_web_zip FILE: the zip holds the page's folder alone, its files those
+# its service worker keeps and the worker, among them a 180 x 180 PNG for
+# iOS's home screen; unzipped, the page in chromium, firefox-esr and
 # WebKitGTK (under xvfb-run), opened from disk and hosted on 127.0.0.1: every
 # case that can be typed gives its recorded output, axe-core and the
 # accessibility tree find no fault, the phone's sizes hold and the service
