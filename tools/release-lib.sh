@@ -360,15 +360,15 @@ check_wasm() {
 # transcript table, as JSON; the test's npm packages from $NODE_MODULES (a
 # web/node_modules already installed) or from `npm ci`.
 check_web_zip() {
-  local zip="$1" folder work="$release_lib_work/web" files
+  local zip="$1" folder work="$release_lib_work/web" kept files
   folder="$(basename "$zip" .zip)"
   # The page is the files its service worker keeps for offline use, and the
   # worker: one file more, or one fewer, and the page breaks offline.
-  files="$(unzip -p "$zip" "$folder/sw.js" | sed -n 's/^const FILES = \[\(.*\)\];$/\1/p' |
-    tr -d '"' | tr ',' '\n' | grep -vx '[.]/' | sort)"
-  [ -n "$files" ] || fail "$zip: its sw.js names no files to keep" || return 1
-  # shellcheck disable=SC2086 # one name a word: none holds a blank
-  unzip_exactly "$zip" "$work" $(printf '%s\n' $files sw.js | sort) || return 1
+  kept="$(unzip -p "$zip" "$folder/sw.js" | sed -n 's/^const FILES = \[\(.*\)\];$/\1/p' |
+    tr -d '"' | tr ',' '\n' | grep -vx '[.]/')"
+  [ -n "$kept" ] || fail "$zip: its sw.js names no files to keep" || return 1
+  mapfile -t files < <(printf '%s\nsw.js\n' "$kept" | sort)
+  unzip_exactly "$zip" "$work" "${files[@]}" || return 1
   file "$work/$folder/apple-touch-icon.png" | grep -q 'PNG image data, 180 x 180' ||
     fail "$zip: apple-touch-icon.png is not a 180 x 180 PNG" || return 1
   local web="$release_lib_root/web"

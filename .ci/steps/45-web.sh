@@ -53,7 +53,10 @@ echo "--- Debian 12's own node 18: every transcript and a terminal"
 node18="$PWD/$build/node18"
 debian_node="$(apt-cache madison nodejs | awk -F' *[|] *' '$2 ~ /[+]dfsg/ { print $2; exit }')"
 libnode="$(apt-cache show "nodejs=$debian_node" | sed -n 's/^Depends:.*\(libnode[0-9]*\) .*/\1/p' | head -n 1)"
-[ -n "$debian_node" ] && [ -n "$libnode" ] || { echo "no Debian nodejs in the package lists" >&2; exit 1; }
+if [ -z "$debian_node" ] || [ -z "$libnode" ]; then
+  echo "no Debian nodejs in the package lists" >&2
+  exit 1
+fi
 mkdir -p "$node18/debs"
 (cd "$node18/debs" && apt-get -o APT::Sandbox::User=root download "nodejs=$debian_node" "$libnode=$debian_node" \
   node-cjs-module-lexer node-acorn node-undici)
