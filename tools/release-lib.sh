@@ -352,24 +352,41 @@ check_wasm() {
     echo "$(basename "$wasm"): every transcript passes under node"
 }
 
-# check_web_zip FILE: the zip holds the page's folder alone; unzipped and
-# opened from disk in headless chromium, every case typed at the page gives
-# its recorded output. The browser test's playwright-core comes from
-# $NODE_MODULES (a web/node_modules already installed) or from `npm ci`.
+# check_web_zip FILE: the zip holds the page's folder alone, its files those
+# its service worker keeps and the worker, among them a 180 x 180 PNG for
+# iOS's home screen; unzipped, the page in chromium, firefox-esr and
+# WebKitGTK (under xvfb-run), opened from disk and hosted on 127.0.0.1: every
+# case that can be typed gives its recorded output, axe-core and the
+# accessibility tree find no fault, the phone's sizes hold and the service
+# worker serves it with the server stopped. The cases come from the
+# transcript table, as JSON; the test's npm packages from $NODE_MODULES (a
+# web/node_modules already installed) or from `npm ci`.
 check_web_zip() {
-  local zip="$1" folder work="$release_lib_work/web"
+  local zip="$1" folder work="$release_lib_work/web" kept files
   folder="$(basename "$zip" .zip)"
-  unzip_exactly "$zip" "$work" icon.svg index.html manifest.webmanifest sw.js || return 1
+  # The page is the files its service worker keeps for offline use, and the
+  # worker: one file more, or one fewer, and the page breaks offline.
+  kept="$(unzip -p "$zip" "$folder/sw.js" | sed -n 's/^const FILES = \[\(.*\)\];$/\1/p' |
+    tr -d '"' | tr ',' '\n' | grep -vx '[.]/')"
+  [ -n "$kept" ] || fail "$zip: its sw.js names no files to keep" || return 1
+  mapfile -t files < <(printf '%s\nsw.js\n' "$kept" | sort)
+  unzip_exactly "$zip" "$work" "${files[@]}" || return 1
+  file "$work/$folder/apple-touch-icon.png" | grep -q 'PNG image data, 180 x 180' ||
+    fail "$zip: apple-touch-icon.png is not a 180 x 180 PNG" || return 1
   local web="$release_lib_root/web"
   if [ -n "${NODE_MODULES:-}" ]; then
     ln -sfn "$NODE_MODULES" "$web/node_modules"
   elif [ ! -d "$web/node_modules" ]; then
-    (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) ||
+    (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
+      npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) ||
       { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
   fi
-  node "$web/test/browser.mjs" --url "file://$work/$folder/index.html" \
-    --cases "$release_lib_root/tests/transcripts" >"$work/browser.log" 2>&1 ||
-    { cat "$work/browser.log" >&2; fail "the page in $zip failed in chromium"; } || return 1
+  cmake "-DOUT=$work/transcripts.json" -P "$release_lib_root/tests/write_transcripts_json.cmake" \
+    >"$work/cases.log" 2>&1 || { cat "$work/cases.log" >&2; fail "the transcript table did not read"; } ||
+    return 1
+  xvfb-run -a node "$web/test/browser.mjs" --page "$work/$folder" --cases "$work/transcripts.json" \
+    >"$work/browser.log" 2>&1 ||
+    { cat "$work/browser.log" >&2; fail "the page in $zip failed in a browser"; } || return 1
   echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"
 }
 

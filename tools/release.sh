@@ -194,17 +194,19 @@ windows() {
 
 # web: quarterwave-<version>-wasm32-wasi.wasm, the program for any WASI
 # (preview 1) host, and quarterwave-<version>-web.zip, the page with that
-# module inside, its manifest, service worker and icon, from one WASI build.
+# module inside, its manifest, service worker and icons, from one WASI build.
 web() {
-  local folder="quarterwave-$version-web" files=(index.html manifest.webmanifest sw.js icon.svg)
+  local folder="quarterwave-$version-web"
   echo "--- quarterwave-$version-wasm32-wasi.wasm, $folder.zip"
   build wasi wasm32-wasi web
   install -m 644 "$work/build-wasi/web/quarterwave.wasm" \
     "$artifacts/quarterwave-$version-wasm32-wasi.wasm"
   mkdir "$work/stage/$folder"
-  local file
-  for file in "${files[@]}"; do
-    install -m 644 "$work/build-wasi/web/page/$file" "$work/stage/$folder/"
+  # Every file the page's build wrote: web/build-page.mjs names them.
+  local files=() file
+  for file in "$work/build-wasi/web/page"/*; do
+    files+=("$(basename "$file")")
+    install -m 644 "$file" "$work/stage/$folder/"
   done
   pack_zip "$folder" "${files[@]}"
 }

@@ -1,31 +1,61 @@
 // Builds the web page: the program's module, already made able to wait for a
-// reply (wasm-opt --asyncify), embedded in the one HTML file, and beside it
-// the manifest, the service worker and the icon. The same inputs give the
+// reply (wasm-opt --asyncify), and the WASI layer (wasi.mjs) in the one HTML
+// file, and beside it the manifest, the icons and the service worker, whose
+// cache is named after the other files' bytes. The same inputs give the
 // same bytes.
 //
-//   node web/build-page.mjs MODULE.wasm VERSION OUTDIR
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+//   node web/build-page.mjs MODULE.wasm VERSION APPLE-TOUCH-ICON.png OUTDIR
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [modulePath, version, outDir] = process.argv.slice(2);
+const [modulePath, version, touchIconPath, outDir] = process.argv.slice(2);
 if (!outDir) {
-  process.stderr.write('build-page: usage: build-page.mjs MODULE.wasm VERSION OUTDIR\n');
+  process.stderr.write('build-page: usage: build-page.mjs MODULE.wasm VERSION APPLE-TOUCH-ICON.png OUTDIR\n');
   process.exit(2);
 }
 const webDir = dirname(fileURLToPath(import.meta.url));
-mkdirSync(outDir, { recursive: true });
+const source = (name) => readFileSync(join(webDir, name), 'latin1');
 
-function fillIn(name, placeholder, value) {
-  const template = readFileSync(join(webDir, name), 'latin1');
-  if (template.split(placeholder).length !== 2) {
-    throw new Error(`${name}: expected ${placeholder} once`);
+function fillIn(name, template, values) {
+  let text = template;
+  for (const [placeholder, value] of Object.entries(values)) {
+    if (text.split(placeholder).length !== 2) {
+      throw new Error(`${name}: expected ${placeholder} once`);
+    }
+    text = text.replace(placeholder, () => value);
   }
-  writeFileSync(join(outDir, name), template.replace(placeholder, () => value), 'latin1');
+  return Buffer.from(text, 'latin1');
 }
 
-fillIn('index.html', '@QUARTERWAVE_MODULE_BASE64@', readFileSync(modulePath).toString('base64'));
-fillIn('sw.js', '@QUARTERWAVE_VERSION@', version);
-for (const name of ['manifest.webmanifest', 'icon.svg']) {
-  copyFileSync(join(webDir, name), join(outDir, name));
+// The layer as a plain script: its one export line goes.
+const exportLine = /^export \{[^}]*\};\n/m;
+const layer = source('wasi.mjs');
+if (layer.split(exportLine).length !== 2) {
+  throw new Error('wasi.mjs: expected one export line');
+}
+
+const page = {
+  'index.html': fillIn('index.html', source('index.html'), {
+    '@QUARTERWAVE_MODULE_BASE64@': readFileSync(modulePath).toString('base64'),
+    '@QUARTERWAVE_VERSION@': version,
+    '/* @QUARTERWAVE_WASI_LAYER@ */': layer.replace(exportLine, ''),
+  }),
+  'manifest.webmanifest': readFileSync(join(webDir, 'manifest.webmanifest')),
+  'icon.svg': readFileSync(join(webDir, 'icon.svg')),
+  'apple-touch-icon.png': readFileSync(touchIconPath),
+};
+const hash = createHash('sha256');
+for (const [name, bytes] of Object.entries(page)) {
+  hash.update(`${name}\0${bytes.length}\0`).update(bytes);
+}
+page['sw.js'] = fillIn('sw.js', source('sw.js'), {
+  '@QUARTERWAVE_PAGE_HASH@': hash.digest('hex').slice(0, 16),
+  '@QUARTERWAVE_PAGE_FILES@': JSON.stringify(['./', ...Object.keys(page)]),
+});
+
+mkdirSync(outDir, { recursive: true });
+for (const [name, bytes] of Object.entries(page)) {
+  writeFileSync(join(outDir, name), bytes);
 }

@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
 # The WebAssembly build and the web page: the WASI build's whole ctest under
 # node (unit tests, transcripts, the sweep at a stride, the optimised module
-# through every transcript), then the page in headless chromium, hosted on
-# 127.0.0.1 and opened from disk: every transcript case typed at the prompt,
-# the layout 390 px wide, a second visit with the network off, a screenshot.
+# through every transcript and on a terminal, the page's WASI layer with the
+# page's module); the module's transcripts and terminal under Debian 12's own
+# node 18, unpacked beside the machine's node; then the page in chromium,
+# firefox-esr and WebKitGTK, one launch each:
+# every transcript case typed, axe-core and the accessibility tree, 390 and
+# 1280 px wide with screenshots, hosted on 127.0.0.1 with the service
+# worker's second visit with the server stopped and its update to a changed
+# build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-echo "--- installing clang-19 for wasm32-wasi, binaryen, node and chromium"
+echo "--- installing clang-19 for wasm32-wasi, binaryen, librsvg, node and the three browsers"
 export DEBIAN_FRONTEND=noninteractive
+# MiniBrowser has no headless mode: it runs under xvfb-run, which needs
+# xauth, a recommendation that --no-install-recommends leaves out. The last
+# line is the libraries of Debian's node 18, which runs below.
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 \
-  libclang-rt-19-dev-wasm32 binaryen chromium
+  libclang-rt-19-dev-wasm32 binaryen librsvg2-bin chromium firefox-esr \
+  webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth \
+  libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
 # Node's own package may bring npm with it; Debian's npm is only for a node
 # without one.
 command -v node >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends nodejs
 command -v npm >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends npm
 node --version
 
-echo "--- npm ci (playwright-core only; it downloads no browser)"
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
 (cd web && npm ci --no-audit --no-fund)
 
 build=build-web
@@ -35,24 +45,42 @@ grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
 
-echo "--- the page hosted on 127.0.0.1"
-node web/test/serve.mjs "$page" >"$build/web/serve.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q '^serving' "$build/web/serve.log" && break
-  sleep 0.1
+echo "--- Debian 12's own node 18: every transcript and a terminal"
+# Debian's nodejs would replace this machine's node, so its packages are
+# unpacked beside it. Its built-in modules are read from /usr/share/nodejs:
+# the unpacked /usr/share is laid over the real one in a mount namespace of
+# the run's own.
+node18="$PWD/$build/node18"
+debian_node="$(apt-cache madison nodejs | awk -F' *[|] *' '$2 ~ /[+]dfsg/ { print $2; exit }')"
+libnode="$(apt-cache show "nodejs=$debian_node" | sed -n 's/^Depends:.*\(libnode[0-9]*\) .*/\1/p' | head -n 1)"
+if [ -z "$debian_node" ] || [ -z "$libnode" ]; then
+  echo "no Debian nodejs in the package lists" >&2
+  exit 1
+fi
+mkdir -p "$node18/debs"
+(cd "$node18/debs" && apt-get -o APT::Sandbox::User=root download "nodejs=$debian_node" "$libnode=$debian_node" \
+  node-cjs-module-lexer node-acorn node-undici)
+for deb in "$node18"/debs/*.deb; do
+  dpkg -x "$deb" "$node18/root"
 done
-url=$(sed -n 's/^serving .* on //p' "$build/web/serve.log")
-[ -n "$url" ] || { cat "$build/web/serve.log" >&2; exit 1; }
-status=0
-node web/test/browser.mjs --url "$url" --screenshot "$PWD/$build/web/finished-run.png" || status=1
-kill "$server"
-wait "$server" 2>/dev/null || true
-trap - EXIT
+cat >"$node18/node" <<SCRIPT
+#!/bin/sh
+exec unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:/usr/share" /usr/share &&
+  LD_LIBRARY_PATH="\$0/usr/lib/$(gcc -dumpmachine)" exec "\$0/usr/bin/nodejs" "\$@"' "$node18/root" "\$@"
+SCRIPT
+chmod +x "$node18/node"
+"$node18/node" --version
+cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$PWD/cmake/wasi-run.mjs" \
+  "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
+node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
+  --cases "$build/tests/transcripts.json" --node "$node18/node"
 
-echo "--- the page opened from disk"
-node web/test/browser.mjs --url "file://$PWD/$page/index.html" || status=1
+echo "--- the page in chromium, firefox-esr and WebKitGTK"
+# The same page with other bytes, for the service worker's update.
+node web/build-page.mjs "$build/web/quarterwave-page.wasm" changed-build \
+  "$build/web/apple-touch-icon.png" "$build/web/page-changed"
+xvfb-run -a node web/test/browser.mjs --page "$page" --cases "$build/tests/transcripts.json" \
+  --changed-page "$build/web/page-changed" --screenshots "$PWD/$build/web/screenshots"
+ls "$build/web/screenshots"
 
 echo "--- web step done in $((SECONDS - started)) s"
-exit "$status"

@@ -1,165 +1,176 @@
-// The page in headless chromium: every transcript case's reply typed at the
-// prompt, and the console text (the reply echoed after the prompt, as a
-// terminal shows it), the standard-error text and the exit status compared
-// with the recorded bytes; the drawing's figures; the layout 390 px wide;
-// and, for a hosted page, a second visit with the network off.
+// The built page in each browser engine, one launch an engine:
 //
-//   node web/test/browser.mjs --url URL [--screenshot FILE] [--cases DIR]
+// - opened from disk, 1280 x 800: every transcript case that can be typed,
+//   one after another on one page (Run again by the keyboard), its console
+//   text (the reply echoed after the prompt, as a terminal shows it),
+//   standard error, exit status and drawing compared with the recorded
+//   run; axe-core and the engine's accessibility tree at the prompt, after
+//   a report and after a failed run; Tab and Shift-Tab; the error line
+//   right below the output, all in view;
+// - 390 px wide: the text's and the field's sizes, no sideways scroll, the
+//   controls' height, tab stops, the same text size as on the desktop (so
+//   zoom enlarges it);
+// - hosted on 127.0.0.1: a refused service worker caught; the worker
+//   installed beside another page's cache; a second visit with the server
+//   stopped; with --changed-page, the changed build served at the next
+//   visit, the old cache gone and the other page's kept.
 //
-// URL is the hosted page (http://127.0.0.1:PORT/) or the built file
-// (file:///.../index.html); the offline visit needs a hosted page. Chromium
-// is $CHROMIUM, else `chromium` on PATH. Exit status 0 when everything
-// matched.
-import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+//   node web/test/browser.mjs --page DIR --cases TRANSCRIPTS.json
+//        [--engines chromium,firefox,webkit] [--changed-page DIR] [--screenshots DIR]
+//
+// DIR is the built page's folder; TRANSCRIPTS.json the build's
+// tests/transcripts.json. WebKit needs a display: run under xvfb-run -a.
+// Exit status 0 when everything matched.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { caseWithRole, firstDifference, loadCases, parseOptions } from './cases.mjs';
+import { launch } from './engines.mjs';
+import { servePage } from './serve.mjs';
 
-const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const options = { cases: join(sourceDir, 'tests', 'transcripts') };
-const argv = process.argv.slice(2);
-for (let i = 0; i < argv.length; i += 2) {
-  options[argv[i].replace(/^--/, '')] = argv[i + 1];
-}
-if (!options.url) {
-  process.stderr.write('browser: usage: browser.mjs --url URL [--screenshot FILE] [--cases DIR]\n');
-  process.exit(2);
-}
-
-// Cases a page cannot show, with the reason; each must still exist, so the
-// list cannot outlive its case.
-const NOT_RUN = {
-  'write-failure': 'its stdout is a full disk (/dev/full); the page\'s console is never full',
-  'crlf-reply': 'a CR cannot be typed into a line: Enter and Ctrl-M end it, as a terminal\'s icrnl does',
-};
-
-// The one place that knows how the cases are stored (DIR/cases.txt, one case
-// a line, tab-separated; the reply and stderr JSON strings of one character a
-// byte): [{name, reply (bytes), stdout, stderr, status}], stdout and stderr as
-// text of one character a byte, stdout null where it is not compared.
-function loadCases(dir) {
-  const text = (file) => readFileSync(file).toString('latin1');
-  return text(join(dir, 'cases.txt'))
-    .split('\n')
-    .filter((line) => line !== '' && !line.startsWith('#'))
-    .map((line) => {
-      const [name, reply, status, stdout, stderr] = line.split(/\t+/);
-      return {
-        name,
-        reply: Buffer.from(JSON.parse(reply), 'latin1'),
-        stdout: stdout.startsWith('>') ? null : text(join(dir, stdout)),
-        stderr: JSON.parse(stderr),
-        status: Number(status),
-      };
-    })
-    .sort((a, b) => (a.name < b.name ? -1 : 1));
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    throw new Error('chromium was not found on PATH (or in $CHROMIUM): install Debian\'s chromium');
-  }
-}
+const options = parseOptions(process.argv.slice(2),
+  'browser: usage: browser.mjs --page DIR --cases TRANSCRIPTS.json [--engines chromium,firefox,webkit] ' +
+  '[--changed-page DIR] [--screenshots DIR]\n', ['page', 'cases']);
+const pageDir = resolve(options.page);
+const engines = (options.engines || 'chromium,firefox,webkit').split(',');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const STATE_TIMEOUT = 10000;
+const DESKTOP = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844, phone: true };
 
 // The program's prompt: a terminal shows the typed reply right after it.
 const PROMPT = 'Please enter frequency in MHZ. ->  ';
+
+let failed = 0;
+let passed = 0;
+let engineName = '';
+function report(name, failures) {
+  if (failures.length === 0) {
+    passed++;
+    process.stdout.write(`ok   ${engineName}: ${name}\n`);
+  } else {
+    failed++;
+    process.stdout.write(`FAIL ${engineName}: ${name}\n${failures.map((f) => `     ${f}\n`).join('')}`);
+  }
+}
+
+// Why a case cannot be typed at the page, or null: a CR cannot be typed
+// into a line (Enter and Ctrl-M end it, as a terminal's icrnl does), and the
+// console is never a full disk.
+function untypeable(testCase) {
+  if (testCase.reply.includes(0x0d)) {
+    return 'its reply holds a CR';
+  }
+  if (testCase.stdout === null) {
+    return `its stdout goes to ${testCase.stdout_target}`;
+  }
+  return null;
+}
 
 // The reply as a terminal echoes it: control bytes but the tab in caret form.
 function echoed(line) {
   return line.replace(/[\x00-\x08\x0a-\x1f\x7f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) ^ 0x40));
 }
 
-// The program's text with what was typed echoed after the prompt.
-function consoleText(stdout, typed) {
-  const at = stdout.indexOf(PROMPT);
-  if (at < 0) {
-    throw new Error('the recorded stdout has no prompt');
+// Waits in the page until its state is one of `states` (or it failed).
+async function waitForState(driver, states) {
+  const state = await driver.run(([wanted, timeout]) => new Promise((resolveState) => {
+    const settled = () => {
+      const now = document.body.dataset.state;
+      return wanted.includes(now) || now === 'failed' ? now : null;
+    };
+    if (settled()) {
+      resolveState(settled());
+      return;
+    }
+    const observer = new MutationObserver(() => {
+      if (settled()) {
+        observer.disconnect();
+        resolveState(settled());
+      }
+    });
+    observer.observe(document.body, { attributes: true });
+    setTimeout(() => {
+      observer.disconnect();
+      resolveState(document.body.dataset.state);
+    }, timeout);
+  }), [states, STATE_TIMEOUT]);
+  if (!states.includes(state)) {
+    const error = await driver.run(() => document.body.dataset.pageError || document.getElementById('status').textContent);
+    throw new Error(`the page is "${state}", not ${states.join(' or ')}${error ? `: ${error}` : ''}`);
   }
-  const end = at + PROMPT.length;
-  return stdout.slice(0, end) + typed + stdout.slice(end);
+  return state;
 }
 
-async function waitForState(page, states) {
-  await page.waitForFunction((wanted) => wanted.includes(document.body.dataset.state), states,
-                             { timeout: 10000 });
-  return page.evaluate(() => document.body.dataset.state);
-}
-
-// Types one character as a terminal's keyboard gives it.
-async function typeCharacter(page, character) {
-  const code = character.charCodeAt(0);
-  if (code === 0x1b) {
-    await page.keyboard.press('Escape');
-  } else if (code === 0x09) {
-    await page.keyboard.press('Tab');
-  } else if (code >= 1 && code <= 26) {
-    await page.keyboard.press('Control+Key' + String.fromCharCode(code + 0x40));
-  } else {
-    await page.keyboard.type(character);
+// One line as a terminal's keyboard types it: printable runs as they are,
+// Escape, and Ctrl with a letter for the other control bytes (Ctrl-I a tab).
+async function typeLine(driver, line) {
+  for (const run of line.match(/[\x00-\x1f\x7f]|[^\x00-\x1f\x7f]+/g) || []) {
+    const code = run.charCodeAt(0);
+    if (code === 0x1b) {
+      await driver.press('Escape');
+    } else if (code >= 1 && code <= 26) {
+      await driver.press(String.fromCharCode(code + 0x60), { ctrl: true });
+    } else {
+      await driver.type(run);
+    }
   }
 }
 
 // Types the reply line by line while the program reads; the end of the
 // reply is the end of input (Ctrl-D), as from a file. Gives the echo.
-async function typeReply(page, reply) {
-  const text = reply.toString('latin1');
-  const lines = text.split('\n');
+async function typeReply(driver, reply) {
+  const lines = reply.toString('latin1').split('\n');
   let echo = '';
   for (let i = 0; i < lines.length; i++) {
-    if (await waitForState(page, ['reading', 'done']) === 'done') {
+    if (await waitForState(driver, ['reading', 'done']) === 'done') {
       return echo;
     }
     const last = i === lines.length - 1;
     if (last && lines[i] === '') {
       break;
     }
-    for (const character of lines[i]) {
-      await typeCharacter(page, character);
+    await typeLine(driver, lines[i]);
+    if (last) {
+      await driver.press('d', { ctrl: true });
+    } else {
+      await driver.press('Enter');
     }
-    await page.keyboard.press(last ? 'Control+KeyD' : 'Enter');
     echo += echoed(lines[i]) + (last ? '' : '\n');
   }
   // Ctrl-D until the program has had the end of input: on a terminal, a
   // Ctrl-D after text sends the text, the next one the end.
   for (let tries = 0; tries < 2; tries++) {
-    if (await waitForState(page, ['reading', 'done']) === 'done') {
+    if (await waitForState(driver, ['reading', 'done']) === 'done') {
       return echo;
     }
-    await page.keyboard.press('Control+KeyD');
+    await driver.press('d', { ctrl: true });
   }
-  await waitForState(page, ['done']);
+  await waitForState(driver, ['done']);
   return echo;
 }
 
-function firstDifference(expected, actual) {
-  let i = 0;
-  while (i < expected.length && expected[i] === actual[i]) {
-    i++;
-  }
-  const line = expected.slice(0, i).split('\n').length;
-  const show = (s) => JSON.stringify(s.slice(Math.max(0, i - 20), i + 20));
-  return `differs at line ${line}: expected ${show(expected)}, actual ${show(actual)}`;
-}
+const shownRun = () => ({
+  console: document.getElementById('console').textContent,
+  stderr: document.getElementById('errors').textContent,
+  status: document.body.dataset.status,
+  drawn: !document.getElementById('figure').hidden,
+  labels: [...document.querySelectorAll('#drawing text')].map((node) => node.textContent).join('|'),
+  leftInConsole: [...document.querySelectorAll('#console *')].map((node) => node.localName).join(' '),
+  drawingImages: document.querySelectorAll('#console span[role="img"]').length,
+  pageError: document.body.dataset.pageError || null,
+});
 
-async function checkCase(page, testCase) {
+// One case typed at the prompt and what the page shows compared with the
+// recorded run.
+async function checkCase(driver, testCase) {
   const failures = [];
-  await waitForState(page, ['reading', 'done']);
-  const typed = await typeReply(page, testCase.reply);
-  const shown = await page.evaluate(() => ({
-    console: document.getElementById('console').textContent,
-    stderr: document.getElementById('errors').textContent,
-    status: document.body.dataset.status,
-    drawn: !document.getElementById('figure').hidden,
-    labels: [...document.querySelectorAll('#drawing text')].map((node) => node.textContent).join('|'),
-    markup: document.getElementById('console').children.length,
-  }));
-  const expectedConsole = consoleText(testCase.stdout, typed);
+  await waitForState(driver, ['reading', 'done']);
+  const typed = await typeReply(driver, testCase.reply);
+  const shown = await driver.run(shownRun);
+  const at = testCase.stdout.indexOf(PROMPT) + PROMPT.length;
+  const expectedConsole = testCase.stdout.slice(0, at) + typed + testCase.stdout.slice(at);
   if (shown.console !== expectedConsole) {
     failures.push('console ' + firstDifference(expectedConsole, shown.console));
   }
@@ -169,116 +180,330 @@ async function checkCase(page, testCase) {
   if (shown.status !== String(testCase.status)) {
     failures.push(`exit status ${shown.status}, expected ${testCase.status}`);
   }
-  if (shown.markup !== 0) {
-    failures.push(`the console holds ${shown.markup} element(s) after the run, not text alone`);
+  if (shown.pageError) {
+    failures.push(`the page failed: ${shown.pageError}`);
   }
-  // The drawing's labels are the report's own figures, and only a report has one.
+  // The drawing's labels are the report's own figures, and only a report
+  // has one; its text drawing in the console is then one labelled image.
   const pole = / : <- vertical pole\. (\S+) ft\. high/.exec(testCase.stdout);
   const radials = /^Length of Radials in feet {2}-> {2}(\S+)$/m.exec(testCase.stdout);
-  if (pole && radials) {
-    if (!shown.drawn || !shown.labels.includes(pole[1] + ' ft') ||
-        !shown.labels.includes('radials ' + radials[1] + ' ft')) {
-      failures.push(`drawing: labels "${shown.labels}", expected ${pole[1]} and ${radials[1]}`);
-    }
-  } else if (shown.drawn) {
+  const report = pole && radials;
+  if (report && (!shown.drawn || !shown.labels.includes(pole[1] + ' ft') ||
+                 !shown.labels.includes('radials ' + radials[1] + ' ft'))) {
+    failures.push(`drawing: labels "${shown.labels}", expected ${pole[1]} and ${radials[1]}`);
+  }
+  if (!report && shown.drawn) {
     failures.push('drawing shown for a run with no figures');
+  }
+  if (shown.leftInConsole !== (report ? 'span' : '') || shown.drawingImages !== (report ? 1 : 0)) {
+    failures.push(`the console holds "${shown.leftInConsole}" after the run, expected ${report ? 'the text drawing as one image' : 'text alone'}`);
   }
   return failures;
 }
 
-const chromiumPath = findChromium();
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  headless: true,
-  // playwright-core adds --no-sandbox itself when the sandbox is off.
-  chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,
-  args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--no-first-run', '--disable-quic'],
-});
-let failed = 0;
-let passed = 0;
-const report = (name, failures) => {
-  if (failures.length === 0) {
-    passed++;
-    process.stdout.write(`ok   ${name}\n`);
-  } else {
-    failed++;
-    process.stdout.write(`FAIL ${name}\n${failures.map((f) => '     ' + f + '\n').join('')}`);
+async function axeViolations(driver) {
+  const injected = await driver.run(() => typeof window.axe === 'object');
+  if (!injected) {
+    await driver.run((source) => { (0, eval)(source); }, axeSource);
   }
+  // Every rule, best practices included.
+  const violations = await driver.run(() => window.axe.run(document, { resultTypes: ['violations'] })
+    .then((results) => results.violations.map((v) => `${v.id} (${v.impact}): ` +
+      v.nodes.map((node) => node.target.join(' ')).join(', '))));
+  return violations.map((v) => `axe: ${v}`);
+}
+
+async function focusedId(driver) {
+  return driver.run(() => document.activeElement?.id || document.activeElement?.localName || null);
+}
+
+// At the prompt: axe, the field named by the prompt's text in the
+// accessibility tree, and Tab and Shift-Tab moving the focus away and back.
+async function checkPrompt(driver) {
+  await waitForState(driver, ['reading']);
+  const failures = await axeViolations(driver);
+  const promptName = PROMPT.trim();
+  const field = await driver.accessibleAs('#console input', 'textbox', promptName);
+  if (field) {
+    failures.push(`the reply field: ${field}`);
+  }
+  await driver.run(() => document.querySelector('#console input').focus());
+  await driver.press('Tab');
+  const afterTab = await focusedId(driver);
+  await driver.press('Tab', { shift: true });
+  const afterShiftTab = await driver.run(() => document.activeElement?.matches('#console input'));
+  if (afterTab !== 'end' || !afterShiftTab) {
+    failures.push(`Tab moved the focus to ${afterTab}, Shift-Tab back to the field: ${afterShiftTab}`);
+  }
+  return failures;
+}
+
+// After a report: axe, the text drawing as one image named by the caption,
+// the exit status where it is announced.
+async function checkReportAccessibility(driver) {
+  const failures = await axeViolations(driver);
+  const captionText = await driver.run(() => document.getElementById('caption').textContent);
+  const image = await driver.accessibleAs('#console span[role="img"]', 'img', captionText);
+  if (image) {
+    failures.push(`the text drawing: ${image}`);
+  }
+  const status = await driver.accessibleAs('#status', 'status');
+  if (status) {
+    failures.push(`the exit status: ${status}`);
+  }
+  return failures;
+}
+
+// After a failed run: axe, and the error line right below what was written
+// before it, with the start of the output still in view.
+async function checkFailedRun(driver) {
+  const failures = await axeViolations(driver);
+  const layout = await driver.run(() => {
+    const output = document.getElementById('console').getBoundingClientRect();
+    const errors = document.getElementById('errors').getBoundingClientRect();
+    return { gap: errors.top - output.bottom, outputTop: output.top, errorsBottom: errors.bottom,
+             height: innerHeight, focused: document.activeElement?.id };
+  });
+  if (Math.abs(layout.gap) > 1) {
+    failures.push(`the error line is ${layout.gap} px below the output, not right after it`);
+  }
+  if (layout.outputTop < 0 || layout.errorsBottom > layout.height) {
+    failures.push(`the output starts at ${layout.outputTop} px and the error line ends at ` +
+                  `${layout.errorsBottom} px of a ${layout.height} px window`);
+  }
+  if (layout.focused !== 'again') {
+    failures.push(`the focus is on ${layout.focused}, not Run again`);
+  }
+  return failures;
+}
+
+// Sizes as a phone shows them, in CSS px.
+const measure = () => {
+  const consoleText = document.getElementById('console');
+  const field = document.querySelector('#console input');
+  const fieldStyle = field ? getComputedStyle(field) : null;
+  const sizes = {
+    text: parseFloat(getComputedStyle(consoleText).fontSize),
+    field: fieldStyle ? parseFloat(fieldStyle.fontSize) : null,
+    fieldEdge: fieldStyle ? parseFloat(fieldStyle.borderBottomWidth) : null,
+    page: document.documentElement.scrollWidth,
+    window: innerWidth,
+    cutOff: consoleText.scrollWidth - consoleText.clientWidth,
+    buttons: [...document.querySelectorAll('button')].map((button) => button.getBoundingClientRect().height),
+    tabColumn: null,
+  };
+  // The first line of the text drawing, eight spaces, a tab, a space and a
+  // colon: the colon stands 17 columns from the line's start.
+  const image = consoleText.querySelector('span[role="img"]');
+  if (image) {
+    const text = image.firstChild;
+    const x = (offset) => {
+      const range = document.createRange();
+      range.setStart(text, offset);
+      range.setEnd(text, offset + 1);
+      return range.getBoundingClientRect().left;
+    };
+    sizes.tabColumn = (x(10) - x(0)) / ((x(8) - x(0)) / 8);
+  }
+  return sizes;
 };
-try {
-  const cases = loadCases(options.cases);
-  for (const name of Object.keys(NOT_RUN)) {
-    if (!cases.some((c) => c.name === name)) {
-      report(`not-run list: ${name}`, ['no such case']);
-    }
+
+async function checkPhone(driver, url, typical, desktopText) {
+  const width = await driver.open(url, PHONE);
+  await waitForState(driver, ['reading']);
+  const failures = [];
+  const atPrompt = await driver.run(measure);
+  const focused = await driver.run(() => document.activeElement?.matches('#console input'));
+  if (!focused) {
+    failures.push('the focus is not on the reply field, where the keyboard opens');
   }
-  const context = await browser.newContext({ viewport: { width: 1024, height: 900 } });
-  const page = await context.newPage();
-  page.on('pageerror', (error) => report('page script', [String(error)]));
-  await page.goto(options.url);
-  let notRun = 0;
+  if (!(atPrompt.field >= 16) || !(atPrompt.fieldEdge >= 1)) {
+    failures.push(`the reply field's text is ${atPrompt.field} px (at least 16), its edge ${atPrompt.fieldEdge} px`);
+  }
+  failures.push(...await checkCase(driver, typical));
+  const done = await driver.run(measure);
+  if (!(done.text >= 12)) {
+    failures.push(`the report's text is ${done.text} px, under 12`);
+  }
+  if (done.text !== desktopText) {
+    failures.push(`the text is ${done.text} px here and ${desktopText} px at 1280 px: it follows the window, so zoom does not enlarge it`);
+  }
+  // A mobile browser zooms out to fit a page that is too wide, which widens
+  // the window as the page sees it: both are held to the window's width.
+  if (done.page > width || done.window > width) {
+    failures.push(`the page is ${done.page} px wide, the window ${done.window} px, on a ${width} px screen`);
+  }
+  if (done.cutOff > 0) {
+    failures.push(`the console's lines run ${done.cutOff} px past its edge, out of view`);
+  }
+  if (done.buttons.some((height) => height < 44)) {
+    failures.push(`controls ${done.buttons.join(', ')} px tall, under 44`);
+  }
+  if (done.tabColumn === null || Math.abs(done.tabColumn - 17) > 0.05) {
+    failures.push(`the drawing's first colon stands ${done.tabColumn} columns in, not 17: tab stops are not 8 columns`);
+  }
+  return { failures, width };
+}
+
+// The caches of the origin and the page's service worker, as the page sees them.
+const workerState = () => caches.keys().then((names) => ({
+  names,
+  controlled: navigator.serviceWorker.controller !== null,
+  heading: document.querySelector('h1').textContent,
+}));
+
+const untilWorkerControls = (timeout) => new Promise((resolveReady) => {
+  const ready = () => navigator.serviceWorker.controller !== null;
+  if (ready()) {
+    resolveReady(true);
+    return;
+  }
+  navigator.serviceWorker.addEventListener('controllerchange', () => resolveReady(ready()));
+  setTimeout(() => resolveReady(ready()), timeout);
+});
+
+async function checkHosted(driver, typical) {
+  // A host without sw.js: the page runs, the refusal is caught.
+  const refusing = await servePage(pageDir, { missing: ['sw.js'] });
+  try {
+    await driver.open(refusing.url, DESKTOP);
+    await waitForState(driver, ['reading']);
+    const refused = await driver.run(() => new Promise((resolveRefusal) => {
+      const seen = () => document.body.dataset.serviceWorker;
+      const poll = setInterval(() => {
+        if (seen()) {
+          clearInterval(poll);
+          resolveRefusal({ refusal: seen(), error: document.body.dataset.pageError || null });
+        }
+      }, 20);
+      setTimeout(() => {
+        clearInterval(poll);
+        resolveRefusal({ refusal: seen() || null, error: document.body.dataset.pageError || null });
+      }, 5000);
+    }));
+    const failures = [];
+    if (!refused.refusal || refused.error) {
+      failures.push(`a missing sw.js: caught as ${refused.refusal}, page error ${refused.error}`);
+    }
+    failures.push(...await checkCase(driver, typical));
+    report('hosted without its service worker: the refusal caught, the page runs', failures);
+  } finally {
+    await refusing.close();
+  }
+
+  let served = await servePage(pageDir);
+  const port = served.port;
+  try {
+    await driver.open(served.url, DESKTOP);
+    await driver.run(() => caches.open('another page of this origin')
+      .then((cache) => cache.put('/another', new Response('kept'))));
+    const controlled = await driver.run(untilWorkerControls, STATE_TIMEOUT);
+    const first = await driver.run(workerState);
+    const failures = controlled ? [] : ['no service worker controls the page within 10 s'];
+    failures.push(...await checkCase(driver, typical));
+    report('hosted, first visit: the service worker installed', failures);
+
+    await served.close();
+    await driver.reload();
+    const offline = await driver.run(workerState);
+    const offlineFailures = offline.controlled ? [] : ['the second visit was not served by the service worker'];
+    offlineFailures.push(...await checkCase(driver, typical));
+    report('hosted, second visit with the server stopped', offlineFailures);
+
+    if (!options['changed-page']) {
+      process.stdout.write(`not run ${engineName}: the update path (no --changed-page given)\n`);
+      return;
+    }
+    const changedDir = resolve(options['changed-page']);
+    const heading = /<h1>(.*?)<\/h1>/.exec(readFileSync(join(changedDir, 'index.html'), 'latin1'))[1];
+    served = await servePage(changedDir, { port });
+    await driver.reload();
+    const updateFailures = [];
+    const shownHeading = await driver.run(() => document.querySelector('h1').textContent);
+    if (shownHeading !== heading || heading === first.heading) {
+      updateFailures.push(`the page says "${shownHeading}", the changed build "${heading}"`);
+    }
+    // The new worker takes over and drops the old build's cache alone.
+    const own = (names) => names.filter((name) => name.startsWith('quarterwave '));
+    let after = null;
+    for (let tries = 0; tries < 100; tries++) {
+      after = await driver.run(workerState);
+      if (own(after.names).length === 1 && own(after.names)[0] !== own(first.names)[0]) {
+        break;
+      }
+      await new Promise((done) => setTimeout(done, 50));
+    }
+    if (own(first.names).length !== 1 || own(after.names).length !== 1 ||
+        own(after.names)[0] === own(first.names)[0]) {
+      updateFailures.push(`the page's caches were ${JSON.stringify(own(first.names))}, ` +
+                          `after the update ${JSON.stringify(own(after.names))}`);
+    }
+    if (!after.names.includes('another page of this origin')) {
+      updateFailures.push(`another page's cache was deleted: ${JSON.stringify(after.names)}`);
+    }
+    updateFailures.push(...await checkCase(driver, typical));
+    report('hosted, a changed build at the next visit: shown, the old cache gone, another page\'s kept',
+           updateFailures);
+  } finally {
+    await served.close();
+  }
+}
+
+async function checkEngine(driver, cases) {
+  const fileUrl = pathToFileURL(join(pageDir, 'index.html')).href;
+  const typical = caseWithRole(cases, 'typical');
+  const noNumber = caseWithRole(cases, 'no-number');
+  await driver.open(fileUrl, DESKTOP);
+  report('at the prompt: axe, the field\'s name, Tab and Shift-Tab', await checkPrompt(driver));
   for (const testCase of cases) {
-    if (NOT_RUN[testCase.name]) {
-      notRun++;
-      process.stdout.write(`not run ${testCase.name}: ${NOT_RUN[testCase.name]}\n`);
+    if (untypeable(testCase)) {
+      process.stdout.write(`not run ${engineName}: ${testCase.name}, ${untypeable(testCase)}\n`);
       continue;
     }
-    report(testCase.name, await checkCase(page, testCase));
-    await page.click('#again');
-  }
-  const typical = cases.find((c) => c.name === 'typical-14.2');
-
-  // A phone: 390 px wide, touch. The keyboard opens where the focus is: the
-  // reply's line at the prompt.
-  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true,
-                                           hasTouch: true, deviceScaleFactor: 3 });
-  const phonePage = await phone.newPage();
-  await phonePage.goto(options.url);
-  await waitForState(phonePage, ['reading']);
-  const focused = await phonePage.evaluate(() => document.activeElement?.getAttribute('aria-label'));
-  const phoneFailures = focused === 'reply' ? [] : [`the focus is on ${focused}, not the reply`];
-  phoneFailures.push(...await checkCase(phonePage, typical));
-  // A mobile browser zooms out to fit a page that is too wide, which widens
-  // the window as the page sees it: both are held to the phone's 390 px.
-  const widths = await phonePage.evaluate(() => ({
-    page: document.documentElement.scrollWidth, window: window.innerWidth }));
-  if (widths.page > 390 || widths.window > 390) {
-    phoneFailures.push(`the page is ${widths.page} px wide, the window ${widths.window} px, on a 390 px phone`);
-  }
-  report('phone 390 px', phoneFailures);
-  if (options.screenshot) {
-    await phonePage.screenshot({ path: options.screenshot, fullPage: true });
-    process.stdout.write(`screenshot of a finished run: ${options.screenshot}\n`);
-  }
-
-  // Hosted: once to install the service worker, then with the network off.
-  if (options.url.startsWith('http')) {
-    const offline = await browser.newContext();
-    const offlinePage = await offline.newPage();
-    await offlinePage.goto(options.url);
-    try {
-      const installed = await offlinePage.evaluate(() => Promise.race([
-        navigator.serviceWorker.ready.then(() => true),
-        new Promise((resolve) => setTimeout(() => resolve(false), 10000))]));
-      if (!installed) {
-        throw new Error('no service worker was installed within 10 s');
+    const failures = await checkCase(driver, testCase);
+    if (testCase === typical) {
+      failures.push(...await checkReportAccessibility(driver));
+      if (options.screenshots) {
+        await driver.screenshot(join(options.screenshots, `${engineName}-1280.png`));
       }
-      await offline.setOffline(true);
-      await offlinePage.reload();
-      const controlled = await offlinePage.evaluate(() => navigator.serviceWorker.controller !== null);
-      const failures = controlled ? [] : ['the second visit was not served by the service worker'];
-      failures.push(...await checkCase(offlinePage, typical));
-      report('offline second visit', failures);
-    } catch (error) {
-      report('offline second visit', [String(error).split('\n')[0]]);
     }
-  } else {
-    process.stdout.write('not run offline second visit: a page opened from disk has no service worker\n');
+    if (testCase === noNumber) {
+      failures.push(...await checkFailedRun(driver));
+    }
+    report(testCase.name, failures);
+    // Run again, by the keyboard: the focus is on it.
+    await driver.press('Enter');
   }
-  process.stdout.write(`browser: ${passed} passed, ${failed} failed, ${notRun} case(s) not run, ` +
-                       `in ${chromiumPath} (${browser.version()}) at ${options.url}\n`);
-} finally {
-  await browser.close();
+  const desktopText = await driver.run(() => parseFloat(getComputedStyle(document.getElementById('console')).fontSize));
+
+  const phone = await checkPhone(driver, fileUrl, typical, desktopText);
+  report(`${phone.width} px wide (a phone at 390): sizes, no sideways scroll, tab stops`, phone.failures);
+  if (options.screenshots) {
+    await driver.screenshot(join(options.screenshots, `${engineName}-390.png`));
+  }
+
+  await checkHosted(driver, typical);
 }
+
+const cases = loadCases(options.cases);
+if (options.screenshots) {
+  mkdirSync(options.screenshots, { recursive: true });
+}
+for (const name of engines) {
+  engineName = name;
+  const began = Date.now();
+  let driver = null;
+  try {
+    driver = await launch(name);
+    const launched = Date.now() - began;
+    await checkEngine(driver, cases);
+    process.stdout.write(`${name}: ${driver.version}, launched in ${launched} ms, ` +
+                         `every check in ${Date.now() - began} ms\n`);
+  } catch (error) {
+    report('the run', [String(error.stack || error).split('\n').slice(0, 3).join(' | ')]);
+  } finally {
+    await driver?.close().catch(() => {});
+  }
+}
+process.stdout.write(`browser: ${passed} passed, ${failed} failed, on ${engines.join(', ')}, page ${pageDir}\n`);
 process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,263 @@
+// The three browser engines behind one interface, for the browser test and
+// the benchmark: Debian's chromium (playwright-core), firefox-esr
+// (puppeteer-core over WebDriver BiDi) and WebKitGTK's MiniBrowser
+// (selenium-webdriver and WebKitWebDriver; it needs a display, so run it
+// under xvfb-run). Each launches once and gives a driver:
+//
+//   name, version
+//   open(url, {width, height, phone})  one window (a page) at that size, in CSS
+//                                      px; gives the width the window got
+//   goto(url), reload()
+//   run(fn, arg)                       fn(arg) in the page; its result, awaited
+//   press(key, {ctrl, shift})          one key: 'Enter', 'Escape', 'Tab' or a character
+//   type(text)                         printable characters
+//   accessibleAs(selector, role, name) null when the engine's accessibility
+//                                      tree has that element with that role
+//                                      and name (any name when it is not
+//                                      given), else what it has instead
+//   screenshot(path)                   the whole page as a PNG
+//   close()
+//
+// A browser is found at $CHROMIUM, $FIREFOX or $MINIBROWSER, else where
+// Debian puts it.
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+
+// Chromium's own calls home, which a closed network refuses many at a time.
+const CHROMIUM_FLAGS = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                        '--no-first-run', '--disable-quic'];
+const LAUNCH_TIMEOUT = 30000;
+
+function onPath(command) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${command}`], { encoding: 'utf8' }).trim();
+  } catch {
+    return null;
+  }
+}
+
+function found(variable, path, hint) {
+  const chosen = process.env[variable] || path;
+  if (!chosen || !existsSync(chosen)) {
+    throw new Error(`${hint} was not found (set $${variable}); install Debian's package`);
+  }
+  return chosen;
+}
+
+function withTimeout(promise, what) {
+  let timer;
+  const timeout = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} did not answer within ${LAUNCH_TIMEOUT / 1000} s`)),
+                       LAUNCH_TIMEOUT);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// Chromium and WebKit call the ARIA role img "image".
+function differs(treeRole, name, wantedRole, wantedName) {
+  const role = treeRole === 'image' ? 'img' : treeRole;
+  return role === wantedRole && (wantedName === undefined || name === wantedName) ? null :
+    `role ${role} named ${JSON.stringify(name)}, expected ${wantedRole} named ${JSON.stringify(wantedName)}`;
+}
+
+// A function and its argument as one expression, for engines that take
+// script text.
+const callText = (fn, arg) => `return (${fn})(${JSON.stringify(arg)});`;
+
+// What playwright's and puppeteer's pages do alike, on the page open now.
+function pageDriver(current) {
+  return {
+    goto: (url) => current().goto(url),
+    reload: () => current().reload(),
+    run: (fn, arg) => current().evaluate(fn, arg),
+    type: (text) => current().keyboard.type(text),
+    screenshot: (path) => current().screenshot({ path, fullPage: true }),
+  };
+}
+
+async function chromiumDriver() {
+  const { chromium } = await import('playwright-core');
+  const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
+  const browser = await chromium.launch({
+    executablePath,
+    headless: true,
+    // playwright-core adds --no-sandbox itself when the sandbox is off.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: CHROMIUM_FLAGS,
+  });
+  let context = null;
+  let page = null;
+  let cdp = null;
+  return {
+    name: 'chromium',
+    version: browser.version(),
+    async open(url, { width, height, phone = false }) {
+      await context?.close();
+      // A phone as chromium can be one: touch, a mobile viewport and a
+      // device scale of 3.
+      context = await browser.newContext({ viewport: { width, height }, isMobile: phone, hasTouch: phone,
+                                           deviceScaleFactor: phone ? 3 : 1 });
+      page = await context.newPage();
+      cdp = await context.newCDPSession(page);
+      await page.goto(url);
+      return width;
+    },
+    ...pageDriver(() => page),
+    async press(key, { ctrl = false, shift = false } = {}) {
+      const named = key.length === 1 ? `Key${key.toUpperCase()}` : key;
+      await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
+        .filter(Boolean).join('+'));
+    },
+    async accessibleAs(selector, role, name) {
+      const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+      return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function firefoxDriver() {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
+  const browser = await withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true }),
+                                    'firefox-esr');
+  let page = null;
+  return {
+    name: 'firefox',
+    version: await browser.version(),
+    async open(url, { width, height }) {
+      await page?.close();
+      page = await browser.newPage();
+      await page.setViewport({ width, height });
+      await page.goto(url);
+      return width;
+    },
+    ...pageDriver(() => page),
+    async press(key, { ctrl = false, shift = false } = {}) {
+      const modifiers = [ctrl && 'Control', shift && 'Shift'].filter(Boolean);
+      for (const modifier of modifiers) {
+        await page.keyboard.down(modifier);
+      }
+      await page.keyboard.press(key.length === 1 && ctrl ? `Key${key.toUpperCase()}` : key);
+      for (const modifier of modifiers.reverse()) {
+        await page.keyboard.up(modifier);
+      }
+    },
+    // Firefox's own accessibility tree, searched over BiDi: the element
+    // matches when the tree finds it under that role and name.
+    async accessibleAs(selector, role, name) {
+      const element = await page.$(selector);
+      const named = name === undefined ? '' : `[name=${JSON.stringify(name)}]`;
+      // Firefox's tree calls the ARIA role img "image".
+      const treeRole = role === 'img' ? 'image' : role;
+      const query = `::-p-aria(${named}[role=${JSON.stringify(treeRole)}])`;
+      for (const candidate of await page.$$(query)) {
+        if (await candidate.evaluate((node, other) => node === other, element)) {
+          return null;
+        }
+      }
+      return `no ${role} named ${JSON.stringify(name)} in the tree is ${selector}`;
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function webkitDriver() {
+  const { Builder, By, Key } = await import('selenium-webdriver');
+  const triple = onPath('gcc') ? execFileSync('gcc', ['-dumpmachine'], { encoding: 'utf8' }).trim() : 'x86_64-linux-gnu';
+  const binary = found('MINIBROWSER', `/usr/lib/${triple}/webkit2gtk-4.1/MiniBrowser`, 'MiniBrowser (libwebkit2gtk-4.1-0)');
+  const webDriver = found('WEBKIT_WEBDRIVER', onPath('WebKitWebDriver'), 'WebKitWebDriver (webkit2gtk-driver)');
+  const port = await freePort();
+  const server = spawn(webDriver, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  const capabilities = { browserName: 'MiniBrowser',
+                         'webkitgtk:browserOptions': { binary, args: ['--automation'] } };
+  let driver = null;
+  for (let tries = 0; driver === null; tries++) {
+    try {
+      driver = await withTimeout(new Builder().usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities(capabilities).build(), 'MiniBrowser (is there a display? run it under xvfb-run -a)');
+    } catch (error) {
+      // The driver's server may not listen yet.
+      if (tries === 20 || !/ECONNREFUSED/.test(String(error))) {
+        server.kill();
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  const keys = { Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB };
+  const version = (await driver.getCapabilities()).get('browserVersion');
+  return {
+    name: 'webkit',
+    version: `WebKitGTK ${version}`,
+    // The window is sized so that the page gets width x height, as far as
+    // MiniBrowser allows: its toolbar keeps it from getting narrower than
+    // about 450 px.
+    async open(url, { width, height }) {
+      await driver.manage().window().setRect({ width, height });
+      const inner = await driver.executeScript('return [innerWidth, innerHeight]');
+      await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      const got = await driver.executeScript('return innerWidth');
+      await driver.get(url);
+      return got;
+    },
+    goto: (url) => driver.get(url),
+    reload: () => driver.navigate().refresh(),
+    run: (fn, arg) => driver.executeScript(callText(fn, arg)),
+    async press(key, { ctrl = false, shift = false } = {}) {
+      let actions = driver.actions();
+      if (ctrl) actions = actions.keyDown(Key.CONTROL);
+      if (shift) actions = actions.keyDown(Key.SHIFT);
+      actions = actions.sendKeys(keys[key] || key);
+      if (shift) actions = actions.keyUp(Key.SHIFT);
+      if (ctrl) actions = actions.keyUp(Key.CONTROL);
+      await actions.perform();
+    },
+    type: (text) => driver.actions().sendKeys(text).perform(),
+    async accessibleAs(selector, role, name) {
+      const element = await driver.findElement(By.css(selector));
+      return differs(await element.getAriaRole(), await element.getAccessibleName(), role, name);
+    },
+    // WebDriver's screenshot is of the window: for the whole page, the
+    // window is made as tall as the page for it.
+    async screenshot(path) {
+      const rect = await driver.manage().window().getRect();
+      const [inner, whole] = await driver.executeScript(
+        'return [innerHeight, document.documentElement.scrollHeight]');
+      await driver.manage().window().setRect({ width: rect.width, height: rect.height - inner + whole });
+      // Once the page has the new height and is drawn at it: two frames are
+      // not always enough for MiniBrowser's window to show them.
+      await driver.executeScript(`return new Promise((done) => {
+        const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));
+        const check = (tries) => (innerHeight >= ${whole} || tries === 0 ? drawn() : setTimeout(() => check(tries - 1), 20));
+        check(50);
+      })`);
+      writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
+      await driver.manage().window().setRect({ width: rect.width, height: rect.height });
+    },
+    async close() {
+      await driver.quit();
+      server.kill();
+    },
+  };
+}
+
+export const ENGINES = { chromium: chromiumDriver, firefox: firefoxDriver, webkit: webkitDriver };
+
+export async function launch(name) {
+  if (!ENGINES[name]) {
+    throw new Error(`no engine ${name}: one of ${Object.keys(ENGINES).join(', ')}`);
+  }
+  return ENGINES[name]();
+}
