@@ -34,7 +34,10 @@ ctest --test-dir "$build" --output-on-failure --parallel 4
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
 cases=0
-for name in $(grep -v '^#' tests/transcripts/cases.txt | cut -f1); do
+# The cases as the build read them from the table: its transcript tests.
+names="$(ctest --test-dir "$build" -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
+[ -n "$names" ]
+for name in $names; do
   if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$wine_emulator" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then
