@@ -16,9 +16,7 @@ apt-get install -y --no-install-recommends g++-12-multilib googletest file binut
 
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
-  -DQUARTERWAVE_GTEST_FROM_SOURCE=ON \
-  "-DCMAKE_CXX_FLAGS=-m32 -mfpmath=387 -idirafter /usr/include/x86_64-linux-gnu"
+cmake --preset x87
 cmake --build "$build" --parallel 4
 
 echo "--- the program is 32-bit code"

@@ -26,7 +26,7 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 build=build-web
 rm -rf "$build"
 echo "--- building for wasm32-wasi into $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DQUARTERWAVE_WERROR=ON
+cmake --preset wasi-test
 cmake --build "$build" --parallel 2
 
 echo "--- every test under node"
