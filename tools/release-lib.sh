@@ -30,11 +30,14 @@ done <"$release_lib_root/cmake/targets.txt"
 
 # The LLVM that builds the WASI module, written once in cmake/llvm-version.
 llvm_version="$(cat "$release_lib_root/cmake/llvm-version")"
-# The packages of the Windows build and of the WASI build and its page.
+# The packages of the Windows build (wine runs its checks), of the WASI
+# build and its page (node puts the module into the page), and of the page's
+# check in a browser.
 windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
 wasi_packages=("clang-$llvm_version" "lld-$llvm_version" wasi-libc
                "libc++-$llvm_version-dev-wasm32" "libc++abi-$llvm_version-dev-wasm32"
-               "libclang-rt-$llvm_version-dev-wasm32" binaryen nodejs npm chromium)
+               "libclang-rt-$llvm_version-dev-wasm32" binaryen nodejs)
+web_check_packages=(npm chromium)
 
 # What a release needs besides a shell and coreutils, as Debian packages,
 # each with a command (or file) that shows it is there: release_missing
@@ -47,7 +50,7 @@ for arch in "${release_arches[@]}"; do
     [[ " ${release_packages[*]} " == *" $package "* ]] || release_packages+=("$package")
   done
 done
-release_packages+=("${windows_packages[@]}" "${wasi_packages[@]}")
+release_packages+=("${windows_packages[@]}" "${wasi_packages[@]}" "${web_check_packages[@]}")
 declare -A release_package_command=(
   [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-architecture
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian

@@ -304,13 +304,12 @@ proof() {
 buildinfo() {
   local file="quarterwave-$version-buildinfo.txt"
   echo "--- $file"
-  local files=() cache cxx real asked found
-  for cache in "$work"/build-*/CMakeCache.txt; do
-    cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
-    real="$(readlink -f "$(command -v "$cxx")")"
+  local files=() compiler real asked found
+  for compiler in "$work"/build-*/CMakeFiles/*/CMakeCXXCompiler.cmake; do
+    real="$(readlink -f "$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$compiler")")"
     files+=("$real")
     for asked in -print-prog-name=cc1plus -print-prog-name=ld -print-libgcc-file-name \
-                 -print-file-name=libc.a -print-file-name=libstdc++.a -print-file-name=libc++.a; do
+                 -print-file-name=libc.a -print-file-name=libstdc++.a -print-file-name=libmsvcrt.a; do
       found="$("$real" "$asked" 2>/dev/null || true)"
       case "$found" in
         /*) [ ! -e "$found" ] || files+=("$(readlink -f "$found")") ;;
@@ -335,11 +334,17 @@ buildinfo() {
     echo "quarterwave $version, commit $commit, built on Debian $(cat /etc/debian_version) $host"
     echo "with these Debian packages (package:architecture version):"
     echo
-    dpkg-query -S "${files[@]}" | sed 's/: .*//; s/, /\n/g' | sort -u |
-      while read -r package; do
-        dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "$package"
-      done
+    local owner
+    for found in "${files[@]}"; do
+      # dpkg knows a file of a merged /usr by the name its package gives it.
+      owner="$(dpkg-query -S "$found" 2>/dev/null || dpkg-query -S "${found#/usr}" 2>/dev/null)" ||
+        { echo "release: no Debian package holds $found" >&2; exit 1; }
+      sed 's/: .*//; s/, /\n/g' <<<"$owner"
+    done | sort -u | while read -r package; do
+      dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "$package"
+    done
   } >"$artifacts/$file"
+  [ "$(wc -l <"$artifacts/$file")" -gt 3 ] || { echo "release: $file names no package" >&2; exit 1; }
 }
 
 echo "=== quarterwave $version, commit $commit from $from, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
