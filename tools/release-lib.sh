@@ -179,7 +179,7 @@ release_transcripts() {
 check_elf_machine() {
   local machine="${target_elf[$2]:-}"
   [ -n "$machine" ] || fail "no ELF machine for $2 in cmake/targets.txt" || return 1
-  readelf -hW "$1" | grep -q "Machine: *$machine\$" ||
+  readelf -hW "$1" | grep -q "Machine:.* $machine\$" ||
     fail "$1 is not for $2: $(readelf -hW "$1" | sed -n 's/^ *Machine: *//p')"
 }
 
