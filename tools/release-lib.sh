@@ -136,8 +136,7 @@ release_source_from_tarball() {
   local made
   made="$("${git[@]}" write-tree)"
   [ "$made" = "$recorded" ] ||
-    fail "$tree is not the tree of commit $commit (tree $made, not $recorded): $(
-      "${git[@]}" diff-index --name-status --cached "$recorded" 2>/dev/null | head -n 5 | tr '\t\n' '  ')" ||
+    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)" ||
     return 1
   mkdir -p "$source"
   (cd "$tree" && "${git[@]}" ls-files -z | tar --null --files-from=- --create --file=-) |
