@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Builds every release artifact of this checkout's last commit into OUTDIR,
-# each once, then checks the files it wrote:
+# Builds every release artifact of this checkout's last commit (or of this
+# unpacked source tarball) into OUTDIR, each once, then checks the files it
+# wrote:
 #
 #   tools/release.sh [--sweep-stride N] [--no-check] OUTDIR
 #
 # - quarterwave-<version>.tar.gz, the committed source;
-# - quarterwave_<version>_<arch>.deb for amd64, arm64, armhf and i386;
-# - quarterwave-<version>-linux-<machine>.tar.gz for x86_64, aarch64, armhf and
-#   i686: a static program (static PIE where the C library has one), the man
-#   page, README and LICENSE;
+# - quarterwave_<version>_<arch>.deb for each release architecture of
+#   cmake/targets.txt (amd64, arm64, armhf and i386);
+# - quarterwave-<version>-linux-<machine>.tar.gz for each of them (x86_64,
+#   aarch64, armhf and i686): a static program (static PIE where the C
+#   library has one), the man page, README and LICENSE;
 # - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
 # - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
 #   quarterwave-<version>-web.zip, the page with that module inside;
-# - quarterwave-<version>-proof.txt, the sweep over every float on the x86-64
-#   build: what was checked, on which commit and toolchain, and how to repeat
-#   it (--sweep-stride N checks every Nth pattern only, and the file says so);
+# - quarterwave-<version>-proof.txt, the sweep over every float on the code
+#   of the x86-64 static program: what was checked, on which commit, artifact
+#   and toolchain, and how to repeat it (--sweep-stride N checks every Nth
+#   pattern only, and the file says so);
+# - quarterwave-<version>-buildinfo.txt, the Debian packages (and versions)
+#   whose files made the bytes;
 # - SHA256SUMS over all of them.
 #
-# Every program is built from the source tarball itself. The checks
+# Every program is built from the source as it goes into the tarball, each
+# with its preset in CMakePresets.json. It runs the same in a clone (its last
+# commit) and in an unpacked source tarball (whose commit, tree and time are
+# in cmake/source-commit and cmake/source-date-epoch), on an amd64 Debian
+# host, in an environment of its own (below). The checks
 # (tools/release-lib.sh, which CI runs on a release too) unpack each artifact
 # and run its program through every transcript, foreign ones under qemu, wine
-# or node, and the page in headless chromium; --no-check leaves them out. The same commit gives the same bytes
-# whatever the folder, umask, time zone, locale or time of the run: the time
-# that goes into the artifacts is SOURCE_DATE_EPOCH, the last commit's time
-# when unset.
+# or node, and the page in headless chromium; --no-check leaves them out.
+# The same commit gives the same bytes whatever the folder, umask, time zone,
+# locale, environment or time of the run: the only time that goes into the
+# artifacts is SOURCE_DATE_EPOCH, the commit's time.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -139,16 +148,14 @@ quietly() {
   fi
 }
 
-# build NAME PRESET TARGETS [CMAKE-ARGS...]: TARGETS (space-separated) of the
-# released source configured by PRESET (CMakePresets.json) in build-NAME;
-# its configure and build logs are NAME.configure.log and NAME.build.log.
+# build NAME PRESET TARGET [CMAKE-ARGS...]: TARGET of the released source
+# configured by PRESET (CMakePresets.json) in build-NAME; its configure and
+# build logs are NAME.configure.log and NAME.build.log.
 build() {
-  local name="$1" preset="$2" targets="$3"
+  local name="$1" preset="$2" target="$3"
   shift 3
   quietly "$name.configure.log" cmake -S "$src" --preset "$preset" -B "$work/build-$name" "$@"
-  # Word splitting is meant: the targets.
-  # shellcheck disable=SC2086
-  quietly "$name.build.log" cmake --build "$work/build-$name" --parallel "$jobs" --target $targets
+  quietly "$name.build.log" cmake --build "$work/build-$name" --parallel "$jobs" --target "$target"
 }
 
 # pack_tar FOLDER ARCHIVE: FOLDER (in the stage) as a tar.gz with fixed

@@ -6,6 +6,8 @@
 # from Debian's sources in /usr/src/googletest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
 # g++-12-multilib rather than g++-multilib: the latter conflicts with every
 # cross compiler (40-cross.sh installs them), for the one thing it adds, the
@@ -21,7 +23,7 @@ cmake --build "$build" --parallel 4
 
 echo "--- the program is 32-bit code"
 file -L "$build/quarterwave"
-file -L "$build/quarterwave" | grep -q 'ELF 32-bit LSB .*Intel 80386'
+check_elf_machine "$build/quarterwave" i386
 
 # The core's float code is in two functions: compute_dimensions compares the
 # frequency with zero and halves the lengths, run_dialogue widens each to
