@@ -23,8 +23,7 @@ goal_free_paragraphs=4096  # 64 KB
 
 build="${1:-$root/build-dos-bench}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-dos.cmake" \
-    -DBUILD_TESTING=OFF >/dev/null
+  (cd "$root" && cmake --preset dos -B "$build" -DBUILD_TESTING=OFF >/dev/null)
 fi
 cmake --build "$build" --target quarterwave launch >/dev/null
 program="$build/qwave.com"

@@ -33,8 +33,10 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 static=OFF
+preset=program
 if [ "${1:-}" = "--static" ]; then
   static=ON
+  preset=static-amd64
   shift
 fi
 if [ "$static" = ON ]; then
@@ -43,7 +45,7 @@ else
   build="${1:-$root/build-startup}"
 fi
 if [ $# -eq 0 ]; then
-  cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF -DQUARTERWAVE_STATIC="$static" >/dev/null
+  (cd "$root" && cmake --preset "$preset" -B "$build" >/dev/null)
   cmake --build "$build" --target quarterwave --parallel 4 >/dev/null
 fi
 program="$build/quarterwave"

@@ -1,15 +1,16 @@
 # What the Linux cross toolchain files share; each of them names its target
 # and includes this one:
 #
-#   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#   cmake --preset arm64    (CMakePresets.json: a preset per Debian architecture)
 #
 # The compilers are Debian's g++-<triple>, whose C library and C++ runtime
 # live under /usr/<triple>. The target's programs run under qemu-user, so
 # plain ctest runs every test of a cross build. GoogleTest for the target is
 # built from Debian's sources with the rest (cmake/googletest.cmake).
 #
-# Set before including: cross_triple (aarch64-linux-gnu), cross_processor
-# (CMAKE_SYSTEM_PROCESSOR) and cross_qemu (the qemu-user program's name).
+# Set before including: cross_triple (aarch64-linux-gnu) and cross_processor
+# (CMAKE_SYSTEM_PROCESSOR). The qemu-user program is the triple's emulator in
+# targets.txt.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR "${cross_processor}")
@@ -31,9 +32,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(CROSS_QEMU NAMES ${cross_qemu})
+include("${CMAKE_CURRENT_LIST_DIR}/targets.cmake")
+quarterwave_target(triple "${cross_triple}")
+if(target_arch STREQUAL "" OR target_emulator STREQUAL "-")
+  message(FATAL_ERROR "cmake/targets.txt has no emulated target ${cross_triple}")
+endif()
+find_program(CROSS_QEMU NAMES ${target_emulator})
 if(NOT CROSS_QEMU)
-  message(FATAL_ERROR "${cross_qemu} was not found: install Debian's qemu-user")
+  message(FATAL_ERROR "${target_emulator} was not found: install Debian's qemu-user")
 endif()
 # -L alone is not enough: the target's loader still reads the host's
 # /etc/ld.so.cache, and where that lists a library of the same kind (the

@@ -2,7 +2,7 @@
 # 32-bit operations (so a 386 or later, with an x87 for the float code), and
 # GNU ld with dos/com.ld makes the flat image. The tests run in DOSBox:
 #
-#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/i386-dos.cmake
+#   cmake --preset dos
 #   cmake --build build-dos && ctest --test-dir build-dos
 #
 # g++ -m16 finds its headers where -m32 does: it needs g++-12-multilib.

@@ -5,7 +5,10 @@
 #
 # Included by CPack (CPACK_PROJECT_CONFIG_FILE) once the program is built,
 # with quarterwave_program and quarterwave_readelf set; without them it only
-# defines the function, for tests/libc_depends_test.cmake.
+# defines the function, for tests/libc_depends_test.cmake. The release's
+# check of a package runs it the same way, on the packaged program:
+#
+#   cmake -Dquarterwave_program=PROGRAM -Dquarterwave_readelf=readelf -P cmake/libc_depends.cmake
 
 # quarterwave_libc_floor(<readelf -VW text> <out-var>): the highest GLIBC
 # version in the version-needs section, "" if none. Versions compare as
@@ -49,3 +52,8 @@ if(libc_floor STREQUAL "")
   message(FATAL_ERROR "${quarterwave_program} needs no GLIBC symbol version: is it dynamic?")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${libc_floor})")
+# Run as a script (cmake -P), it says the line, for the release's check of
+# a package as written.
+if(CMAKE_SCRIPT_MODE_FILE)
+  message(STATUS "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+endif()

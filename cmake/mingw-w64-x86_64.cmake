@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64, tested under wine:
 #
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows && cmake --build build-windows
 #
 # The program starts no thread, so the win32 threads variant is used: its C++
 # runtime needs no libwinpthread. Everything from MinGW is linked statically,

@@ -1,8 +1,8 @@
-# WebAssembly for WASI (preview 1), with Debian's clang-19, wasi-libc and the
-# libc++-19 wasm32 runtime; tests run under node's own WASI:
+# WebAssembly for WASI (preview 1), with Debian's clang, wasi-libc and the
+# libc++ wasm32 runtime of the LLVM version in llvm-version; tests run under
+# node's own WASI:
 #
-#   cmake -S . -B build-wasi -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
-#   cmake --build build-wasi && ctest --test-dir build-wasi
+#   cmake --preset wasi-test && cmake --build build-web && ctest --test-dir build-web --no-tests=error
 #
 # Debian's clang finds the WASI headers and libraries in /usr/include and
 # /usr/lib under wasm32-wasi by itself. The program's module also goes into
@@ -12,10 +12,12 @@ set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
 
-find_program(WASI_CXX NAMES clang++-19)
-find_program(WASI_CC NAMES clang-19)
+# The LLVM version is written once, in llvm-version.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/llvm-version" llvm LIMIT_COUNT 1)
+find_program(WASI_CXX NAMES clang++-${llvm})
+find_program(WASI_CC NAMES clang-${llvm})
 if(NOT WASI_CXX OR NOT WASI_CC)
-  message(FATAL_ERROR "clang++-19 was not found: install Debian's clang-19 and lld-19")
+  message(FATAL_ERROR "clang++-${llvm} was not found: install Debian's clang-${llvm} and lld-${llvm}")
 endif()
 set(CMAKE_CXX_COMPILER "${WASI_CXX}")
 set(CMAKE_C_COMPILER "${WASI_CC}")
@@ -26,8 +28,8 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 # Platform/WASI.cmake and cmake/googletest.cmake.
 set(CMAKE_CXX_FLAGS_INIT "-DGTEST_HAS_STREAM_REDIRECTION=0")
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
-  message(FATAL_ERROR "no libc++ for wasm32: install Debian's wasi-libc, libc++-19-dev-wasm32, "
-                      "libc++abi-19-dev-wasm32 and libclang-rt-19-dev-wasm32")
+  message(FATAL_ERROR "no libc++ for wasm32: install Debian's wasi-libc, libc++-${llvm}-dev-wasm32, "
+                      "libc++abi-${llvm}-dev-wasm32 and libclang-rt-${llvm}-dev-wasm32")
 endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)

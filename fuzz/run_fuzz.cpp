@@ -39,7 +39,7 @@ std::string take(std::FILE *file, char *&buffer, std::size_t &length)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const reference::texts texts = reference::recorded_texts(QUARTERWAVE_TRANSCRIPTS);
+    static const reference::texts texts = reference::recorded_texts();
     const reference::run expected = reference::expected_run(texts, data, size);
 
     std::string reply(reinterpret_cast<const char *>(data), size);

@@ -11,7 +11,7 @@
 # the line and the output, and `git add` them when they show what the
 # program must do; the next build picks the case up by itself.
 
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.21)
 
 if(NOT PROGRAM OR NOT CASE)
   message(FATAL_ERROR "record_transcript: give -DPROGRAM=<path to quarterwave> -DCASE=<name>")
@@ -57,20 +57,15 @@ if(NOT transcript_${CASE}_roles STREQUAL "")
 endif()
 
 # The table again with the case's line replaced, every other line as it was.
-file(READ "${transcript_table}" table)
 set(rewritten "")
-while(NOT table STREQUAL "")
-  string(FIND "${table}" "\n" end)
-  string(SUBSTRING "${table}" 0 ${end} line)
-  math(EXPR end "${end} + 1")
-  string(SUBSTRING "${table}" ${end} -1 table)
-  if(NOT line MATCHES "^#")
-    transcript_split("${line}")
-    if(line_name STREQUAL CASE)
-      set(line "${recorded}")
-    endif()
+set(number 0)
+while(number LESS transcript_line_count)
+  if(transcript_line_${number}_name STREQUAL CASE)
+    string(APPEND rewritten "${recorded}\n")
+  else()
+    string(APPEND rewritten "${transcript_line_${number}}\n")
   endif()
-  string(APPEND rewritten "${line}\n")
+  math(EXPR number "${number} + 1")
 endwhile()
 file(WRITE "${transcript_table}" "${rewritten}")
 message(STATUS "${CASE}: ${recorded}")

@@ -9,7 +9,7 @@
 # LINE_END=CRLF expects every line end as CR LF, as a Windows text stream
 # writes it: the recorded results are translated first, and only then compared.
 
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.21)
 
 if(NOT PROGRAM)
   message(FATAL_ERROR "run_transcripts: give -DPROGRAM=<path to quarterwave>")

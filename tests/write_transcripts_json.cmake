@@ -5,7 +5,7 @@
 if(NOT OUT)
   message(FATAL_ERROR "usage: cmake -DOUT=transcripts.json -P write_transcripts_json.cmake")
 endif()
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.21)
 include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
 transcript_read_table()
 transcript_write_json("${OUT}")

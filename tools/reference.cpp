@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <vector>
 
 namespace reference {
 
@@ -47,64 +45,6 @@ std::string file_text(const std::string &path)
         give_up("cannot read " + path);
     }
     return text;
-}
-
-// The text of a JSON string literal with the table's escapes.
-std::string unquote(const std::string &literal)
-{
-    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') {
-        give_up("not a quoted text: " + literal);
-    }
-    std::string text;
-    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-        if (literal[i] != '\\') {
-            text += literal[i];
-            continue;
-        }
-        const char kind = literal[++i];
-        if (kind == 'n') {
-            text += '\n';
-        } else if (kind == 'r') {
-            text += '\r';
-        } else if (kind == 't') {
-            text += '\t';
-        } else if (kind == 'u') {
-            text += static_cast<char>(std::strtol(literal.substr(i + 1, 4).c_str(), nullptr, 16));
-            i += 4;
-        } else {
-            text += kind;
-        }
-    }
-    return text;
-}
-
-struct recorded_case {
-    std::string stdout_file;
-    std::string stderr_text;
-};
-
-recorded_case find_case(const std::string &table, const std::string &name)
-{
-    std::istringstream lines(table);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const std::size_t end = std::min(line.find('\t', at), line.size());
-            if (end > at) {
-                fields.push_back(line.substr(at, end - at));
-            }
-            at = end + 1;
-        }
-        if (fields.size() >= 5 && fields[0] == name) {
-            return recorded_case{fields[3], unquote(fields[4])};
-        }
-    }
-    give_up("no recorded case " + name);
 }
 
 }  // namespace
@@ -280,24 +220,34 @@ number_text fixed(double value, int decimals)
     return result;
 }
 
-texts recorded_texts(const std::string &folder)
+// The texts of the cases with a role, which the build writes from the table
+// into a folder of its own: ROLE.stdout and ROLE.stderr.
+texts recorded_texts()
 {
-    const std::string table = file_text(folder + "/cases.txt");
+    const std::string folder = QUARTERWAVE_RECORDED_TEXTS;
     texts found;
-    const recorded_case word = find_case(table, "word");
-    found.introduction = file_text(folder + "/" + word.stdout_file);
-    found.no_number_message = word.stderr_text;
-    found.divide_by_zero_message = find_case(table, "zero").stderr_text;
-    found.overflow_message = find_case(table, "overflow-1e-37").stderr_text;
+    found.introduction = file_text(folder + "/no-number.stdout");
+    found.no_number_message = file_text(folder + "/no-number.stderr");
+    found.divide_by_zero_message = file_text(folder + "/divide-by-zero.stderr");
+    found.overflow_message = file_text(folder + "/overflow.stderr");
 
     // The typical report cut around its four numbers, as this reference
-    // writes them for 14.2, looked for in the order the report gives them.
-    const std::string report =
-        file_text(folder + "/" + find_case(table, "typical-14.2").stdout_file);
-    const division typical = divide(std::strtof("14.2", nullptr));
-    const std::string numbers[4] = {
-        fixed(std::strtof("14.2", nullptr), 1).text, fixed(typical.quarterwave, 1).text,
-        fixed(typical.radials, 1).text, fixed(typical.quarterwave, 2).text};
+    // writes them for its reply, looked for in the order the report gives
+    // them.
+    const std::string report = file_text(folder + "/typical.stdout");
+    const std::string reply = file_text(folder + "/typical.reply");
+    float frequency = 0.0f;
+    if (!read_reply(reinterpret_cast<const unsigned char *>(reply.data()), reply.size(),
+                    frequency)) {
+        give_up("the typical case's reply holds no number");
+    }
+    const division typical = divide(frequency);
+    if (typical.result != outcome::lengths) {
+        give_up("the typical case's reply gives no lengths");
+    }
+    const std::string numbers[4] = {fixed(frequency, 1).text, fixed(typical.quarterwave, 1).text,
+                                    fixed(typical.radials, 1).text,
+                                    fixed(typical.quarterwave, 2).text};
     std::size_t at = found.introduction.size();
     std::size_t piece_start = 0;
     for (int i = 0; i < 4; ++i) {

@@ -52,7 +52,8 @@ struct number_text {
 // or "-INF" for the infinities.
 number_text fixed(double value, int decimals);
 
-// The fixed texts of a run, from the recorded transcripts in a folder.
+// The fixed texts of a run, from the recorded transcripts, each found by its
+// role in the table.
 struct texts {
     std::string introduction;       // stdout of a run that stops after the reply
     std::string report_pieces[5];   // the typical report around its four numbers
@@ -61,8 +62,8 @@ struct texts {
     std::string overflow_message;
 };
 
-// Reads them; ends the process with a message when the folder lacks them.
-texts recorded_texts(const std::string &folder);
+// Reads them; ends the process with a message when one is missing.
+texts recorded_texts();
 
 struct run {
     int status;

@@ -7,44 +7,98 @@
 #   source tools/release-lib.sh
 #   check_release OUTDIR          # every artifact of a release, as written
 
-# The Debian architectures a package is made for; each also has a static
-# program (static_machine names its folder).
-release_arches=(amd64 arm64 armhf i386)
+release_lib_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The targets table, cmake/targets.txt (its head says what each field is):
+# target_arches in table order and, by arch, each field; release_arches are
+# those with a package and a static program in every release.
+target_arches=()
+release_arches=()
+declare -A target_machine target_elf target_emulator target_uses target_packages
+# The triple and the stride are the toolchain files' and the sweep's.
+while read -r arch _ machine elf emulator _ uses packages; do
+  case "$arch" in "" | "#"*) continue ;; esac
+  target_arches+=("$arch")
+  target_machine[$arch]="$machine"
+  target_elf[$arch]="$elf"
+  target_emulator[$arch]="${emulator#-}"
+  # shellcheck disable=SC2034 # for CI's cross step
+  target_uses[$arch]="$uses"
+  target_packages[$arch]="${packages//,/ }"
+  case ",$uses," in *,release,*) release_arches+=("$arch") ;; esac
+done <"$release_lib_root/cmake/targets.txt"
+
+# The LLVM that builds the WASI module, written once in cmake/llvm-version.
+llvm_version="$(cat "$release_lib_root/cmake/llvm-version")"
+# The packages of the Windows build (wine runs its checks), of the WASI
+# build and its page (node puts the module into the page, rsvg-convert makes
+# its PNG icon), and of the page's check in three browsers.
+windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
+wasi_packages=("clang-$llvm_version" "lld-$llvm_version" wasi-libc
+               "libc++-$llvm_version-dev-wasm32" "libc++abi-$llvm_version-dev-wasm32"
+               "libclang-rt-$llvm_version-dev-wasm32" binaryen librsvg2-bin nodejs)
+web_check_packages=(npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth)
+# The DOS build (g++'s 32-bit headers) and its check in DOSBox.
+dos_packages=(g++-12-multilib dosbox)
 
 # What a release needs besides a shell and coreutils, as Debian packages,
 # each with a command (or file) that shows it is there: release_missing
 # prints those that are not. The checks download each architecture's libc6
 # with apt, which verifies it with Debian's keyring.
-release_packages=(cmake make g++ git dpkg-dev binutils file zip unzip gzip lintian
-                  qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-                  g++-mingw-w64-x86-64-win32 wine wine64 debian-archive-keyring
-                  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32
-                  libclang-rt-19-dev-wasm32 binaryen nodejs npm chromium g++-12-multilib dosbox)
+release_packages=(cmake make git dpkg-dev binutils file zip unzip gzip lintian
+                  debian-archive-keyring)
+for arch in "${release_arches[@]}"; do
+  for package in ${target_packages[$arch]}; do
+    [[ " ${release_packages[*]} " == *" $package "* ]] || release_packages+=("$package")
+  done
+done
+release_packages+=("${windows_packages[@]}" "${wasi_packages[@]}" "${web_check_packages[@]}"
+                  "${dos_packages[@]}")
 declare -A release_package_command=(
-  [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-buildflags
+  [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-architecture
   [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
-  [qemu-user]=qemu-aarch64 [g++-aarch64-linux-gnu]=aarch64-linux-gnu-g++
-  [g++-arm-linux-gnueabihf]=arm-linux-gnueabihf-g++ [g++-i686-linux-gnu]=i686-linux-gnu-g++
-  [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
+  [qemu-user]=qemu-aarch64 [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
   [wine64]=/usr/lib/wine/wine64
   [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg
-  [clang-19]=clang-19 [lld-19]=/usr/lib/llvm-19/bin/wasm-ld
+  ["clang-$llvm_version"]="clang-$llvm_version"
+  ["lld-$llvm_version"]="/usr/lib/llvm-$llvm_version/bin/wasm-ld"
   [wasi-libc]=/usr/lib/wasm32-wasi/libc.a
-  [libc++-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++.a
-  [libc++abi-19-dev-wasm32]=/usr/lib/llvm-19/lib/wasm32-wasi/libc++abi.a
-  [libclang-rt-19-dev-wasm32]=/usr/lib/llvm-19/lib/clang/19/lib/wasi/libclang_rt.builtins-wasm32.a
-  [binaryen]=wasm-opt [nodejs]=node [npm]=npm [chromium]=chromium
+  ["libc++-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/wasm32-wasi/libc++.a"
+  ["libc++abi-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/wasm32-wasi/libc++abi.a"
+  ["libclang-rt-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/clang/$llvm_version/lib/wasi/libclang_rt.builtins-wasm32.a"
+  [binaryen]=wasm-opt [librsvg2-bin]=rsvg-convert [nodejs]=node [npm]=npm [chromium]=chromium
+  [firefox-esr]=firefox-esr [webkit2gtk-driver]=WebKitWebDriver
+  [libwebkit2gtk-4.1-0]=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
+  [xvfb]=xvfb-run [xauth]=xauth
   [g++-12-multilib]=/usr/include/x86_64-linux-gnu/c++/12/32/bits/c++config.h [dosbox]=dosbox)
+unset arch package
 
 release_missing() {
   local package needs
   for package in "${release_packages[@]}"; do
-    needs="${release_package_command[$package]}"
+    # A cross compiler g++-TRIPLE is there when TRIPLE-g++ is.
+    needs="${release_package_command[$package]:-${package#g++-}-g++}"
     case "$needs" in
       /*) [ -e "$needs" ] || echo "$package" ;;
       *) command -v "$needs" >/dev/null 2>&1 || echo "$package" ;;
     esac
   done
+}
+
+# release_install PACKAGE...: installs the packages with apt-get (for CI,
+# as root), node and npm only where their commands are missing: a node from
+# another source (NodeSource's brings npm) conflicts with Debian's npm
+# package, and apt would remove it to install that.
+release_install() {
+  local package packages=()
+  for package in "$@"; do
+    case "$package" in
+      nodejs | npm) command -v "${release_package_command[$package]}" >/dev/null || packages+=("$package") ;;
+      *) packages+=("$package") ;;
+    esac
+  done
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${packages[@]}"
 }
 
 fail() {
@@ -60,45 +114,57 @@ release_version() {
   echo "$version"
 }
 
-# The GNU triple of a Debian architecture: the cross compiler's prefix and
-# the name of its toolchain file in cmake/ (none for the build machine's own).
-arch_triple() { dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
-arch_toolchain() {
-  [ "$1" = "$(dpkg --print-architecture)" ] || arch_triple "$1"
+# The files git archive fills in (export-subst in .gitattributes), each with
+# what it holds in the commit: a source tarball carries its commit, tree and
+# time in them.
+# shellcheck disable=SC2016 # git's placeholders, not the shell's
+declare -A release_stamps=([cmake/source-date-epoch]='$Format:%ct$'
+                           [cmake/source-commit]='$Format:%H %T$')
+
+# release_check_stamps CLONE SOURCE: the stamps git archive wrote into the
+# SOURCE it made from CLONE's last commit hold that commit's values, and the
+# commit holds the stamps as release_stamps says.
+release_check_stamps() {
+  local clone="$1" source="$2" stamp expected
+  for stamp in "${!release_stamps[@]}"; do
+    [ "$(git -C "$clone" show "HEAD:$stamp")" = "${release_stamps[$stamp]}" ] ||
+      fail "$stamp in the commit is not ${release_stamps[$stamp]}" || return 1
+    expected="$(git -C "$clone" log -1 --format="${release_stamps[$stamp]:8:-1}")"
+    [ "$(cat "$source/$stamp")" = "$expected" ] ||
+      fail "git archive wrote '$(cat "$source/$stamp")' into $stamp, not '$expected'" || return 1
+  done
 }
 
-# The static program's folder is named as `uname -m` names the machine.
-static_machine() {
-  case "$1" in
-    amd64) echo x86_64 ;; arm64) echo aarch64 ;; armhf) echo armhf ;; i386) echo i686 ;;
-    *) fail "no static program for $1" ;;
-  esac
-}
-
-# ELF machine as readelf -h names it.
-elf_machine() {
-  case "$1" in
-    amd64) echo 'X86-64' ;; arm64) echo AArch64 ;; armhf) echo ARM ;; i386) echo 80386 ;;
-    *) fail "no ELF machine for $1" ;;
-  esac
-}
-
-# The qemu-user program that runs ARCH's code here (none for our own).
-arch_qemu() {
-  case "$1" in
-    "$(dpkg --print-architecture)") ;;
-    arm64) echo qemu-aarch64 ;; armhf) echo qemu-arm ;; i386) echo qemu-i386 ;;
-    *) fail "no emulator for $1" ;;
-  esac
-}
-
-# Debian's build flags for ARCH, as a package build would get them:
-# sets deb_cxxflags and deb_ldflags.
-debian_buildflags() {
-  # shellcheck disable=SC2034 # for the caller
-  deb_cxxflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH="$1" dpkg-buildflags --get CXXFLAGS)"
-  # shellcheck disable=SC2034 # for the caller
-  deb_ldflags="$(DEB_HOST_ARCH="$1" dpkg-buildflags --get LDFLAGS)"
+# release_source_from_tarball TREE SOURCE SCAN: TREE is an unpacked source
+# tarball; the files of its commit (those .gitignore does not ignore) are
+# copied to SOURCE, and its commit is printed. Its tree is checked first:
+# with the stamps as the commit holds them, the files must make the tree
+# the tarball names (git's own hash, in a scratch repository SCAN), so
+# nothing was added, changed or lost.
+release_source_from_tarball() {
+  local tree="$1" source="$2" scan="$3" commit recorded
+  read -r commit recorded <"$tree/cmake/source-commit" 2>/dev/null || true
+  if [[ ! "$commit" =~ ^[0-9a-f]{40}$ ]] || [[ ! "$recorded" =~ ^[0-9a-f]{40}$ ]]; then
+    fail "$tree is neither a git clone nor an unpacked source tarball (cmake/source-commit names no commit)"
+    return 1
+  fi
+  local git=(env GIT_DIR="$scan" GIT_WORK_TREE="$tree" GIT_CONFIG_NOSYSTEM=1 git)
+  "${git[@]}" init -q
+  "${git[@]}" add -A
+  local stamp blob
+  for stamp in "${!release_stamps[@]}"; do
+    blob="$(printf '%s\n' "${release_stamps[$stamp]}" | "${git[@]}" hash-object -w --stdin)"
+    "${git[@]}" update-index --cacheinfo "100644,$blob,$stamp"
+  done
+  local made
+  made="$("${git[@]}" write-tree)"
+  [ "$made" = "$recorded" ] ||
+    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)" ||
+    return 1
+  mkdir -p "$source"
+  (cd "$tree" && "${git[@]}" ls-files -z | tar --null --files-from=- --create --file=-) |
+    tar -x -C "$source"
+  echo "$commit"
 }
 
 # Every artifact's name, one a line, for version VERSION.
@@ -106,9 +172,10 @@ release_files() {
   local version="$1" arch
   echo "quarterwave-$version.tar.gz"
   echo "quarterwave-$version-proof.txt"
+  echo "quarterwave-$version-buildinfo.txt"
   for arch in "${release_arches[@]}"; do
     echo "quarterwave_${version}_$arch.deb"
-    echo "quarterwave-$version-linux-$(static_machine "$arch").tar.gz"
+    echo "quarterwave-$version-linux-${target_machine[$arch]}.tar.gz"
   done
   echo "quarterwave-$version-windows-x86_64.zip"
   echo "quarterwave-$version-wasm32-wasi.wasm"
@@ -131,19 +198,38 @@ release_transcripts() {
   fi
 }
 
-# The highest GLIBC_x.y symbol version PROGRAM needs, from its version-needs
-# section.
-glibc_needed() {
-  readelf -VW "$1" | sed -n '/^Version needs section/,/^[A-Z]/p' | sed -n 's/.*Name: GLIBC_\([0-9][0-9.]*\).*/\1/p' | sort -V | tail -n 1
+# check_elf_machine PROGRAM ARCH: ARCH's machine code.
+check_elf_machine() {
+  local machine="${target_elf[$2]:-}"
+  [ -n "$machine" ] || fail "no ELF machine for $2 in cmake/targets.txt" || return 1
+  readelf -hW "$1" | grep -q "Machine:.* $machine\$" ||
+    fail "$1 is not for $2: $(readelf -hW "$1" | sed -n 's/^ *Machine: *//p')"
 }
 
 # check_elf PROGRAM ARCH: ARCH's machine code, stripped.
 check_elf() {
-  local machine
-  machine="$(elf_machine "$2")" || return 1
-  readelf -hW "$1" | grep -q "Machine:.*$machine" ||
-    fail "$1 is not for $2: $(readelf -hW "$1" | sed -n 's/^ *Machine: *//p')" || return 1
+  check_elf_machine "$1" "$2" || return 1
   file -b "$1" | grep -q ', stripped' || fail "$1 is not stripped"
+}
+
+# check_dlls EXE: the .exe needs no MinGW DLL beside it, only Windows' own.
+check_dlls() {
+  local dlls
+  dlls="$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p')"
+  [ -n "$dlls" ] || fail "$1 imports no DLL: is it a Windows program?" || return 1
+  if grep -Eiq 'libgcc|libstdc|winpthread' <<<"$dlls"; then
+    fail "$1 needs a MinGW DLL beside it: $(tr '\n' ' ' <<<"$dlls")"
+    return 1
+  fi
+  echo "$(basename "$1") imports $(tr '\n' ' ' <<<"$dlls")"
+}
+
+# package_depends PROGRAM: the Depends line its package must have, from the
+# same recipe CPack writes it with (cmake/libc_depends.cmake, which also
+# fails when the program needs a library besides the C library).
+package_depends() {
+  cmake "-Dquarterwave_program=$1" -Dquarterwave_readelf=readelf \
+    -P "$release_lib_root/cmake/libc_depends.cmake" | sed -n 's/^-- Depends: //p'
 }
 
 # A scratch dpkg root holding ARCH's libc6 and what it depends on, as Debian 12
@@ -225,17 +311,11 @@ check_deb() {
   dpkg-deb -x "$deb" "$work/unpacked"
   local program="$work/unpacked/usr/bin/quarterwave"
   check_elf "$program" "$arch" || return 1
-  local needed
-  needed="$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
-  if grep -qvE '^(libc\.so\.6|ld-linux[a-z0-9_-]*\.so\.[0-9]+)$' <<<"$needed"; then
-    fail "$name: the program needs more than the C library: $(tr '\n' ' ' <<<"$needed")"
-    return 1
-  fi
-  local floor depends
-  floor="$(glibc_needed "$program")"
+  local expected depends
+  expected="$(package_depends "$program")" || return 1
   depends="$(dpkg-deb -f "$deb" Depends)"
-  [ -n "$floor" ] && [ "$depends" = "libc6 (>= $floor)" ] ||
-    fail "$name: Depends is '$depends', its program needs libc6 (>= $floor)" || return 1
+  [ -n "$expected" ] && [ "$depends" = "$expected" ] ||
+    fail "$name: Depends is '$depends', its program needs $expected" || return 1
   local packaged
   for packaged in usr/share/man/man1/quarterwave.1.gz usr/share/doc/quarterwave/copyright \
                   usr/share/doc/quarterwave/changelog.gz; do
@@ -256,7 +336,7 @@ check_deb() {
   # -L finds the root's loader, or through the root's own loader here.
   local multiarch emulator qemu
   multiarch="$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)"
-  qemu="$(arch_qemu "$arch")"
+  qemu="${target_emulator[$arch]}"
   if [ -n "$qemu" ]; then
     emulator="$(command -v "$qemu");-L;$root;-E;LD_LIBRARY_PATH=$root/lib/$multiarch"
   else
@@ -298,8 +378,7 @@ check_static() {
     fail "$program is not static"
     return 1
   fi
-  local qemu emulator=""
-  qemu="$(arch_qemu "$arch")"
+  local qemu="${target_emulator[$arch]}" emulator=""
   [ -z "$qemu" ] || emulator="$(command -v "$qemu")"
   release_transcripts "$program" "$work/transcripts" "$emulator" &&
     echo "$(basename "$tarball"): $(file -b "$program" | grep -oE 'static-pie linked|statically linked'); every transcript passes"
@@ -317,7 +396,7 @@ unzip_exactly() {
   for name in "$@"; do
     expected+="./$folder/$name "
   done
-  listed="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
+  listed="$(cd "$work" && find . -type f | LC_ALL=C sort | tr '\n' ' ')"
   [ "$listed" = "$expected" ] || fail "$zip holds: $listed"
 }
 
@@ -330,13 +409,10 @@ check_windows() {
   unzip_exactly "$zip" "$work" LICENSE README.md quarterwave.exe || return 1
   grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
   local exe="$work/$folder/quarterwave.exe"
-  if x86_64-w64-mingw32-objdump -p "$exe" | grep -Ei 'DLL Name: .*(libgcc|libstdc|winpthread)'; then
-    fail "$exe needs a MinGW DLL beside it"
-    return 1
-  fi
+  check_dlls "$exe" >/dev/null || return 1
   (
     # shellcheck source=tools/wine-prefix.sh
-    source "$release_lib_root/tools/wine-prefix.sh" >/dev/null
+    source "$release_lib_root/tools/wine-prefix.sh" >/dev/null || exit 1
     trap wine_prefix_remove EXIT
     release_transcripts "$exe" "$work/transcripts" "$wine_emulator" CRLF
   ) && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
@@ -418,9 +494,8 @@ check_dos_zip() {
   local program="$work/unzipped/QWAVE/QWAVE.COM" size
   size="$(stat -c %s "$program")"
   [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
-  local configure=(-S "$release_lib_root" -B "$work/build" -DBUILD_TESTING=OFF
-                   "-DCMAKE_TOOLCHAIN_FILE=$release_lib_root/cmake/i386-dos.cmake")
-  { cmake "${configure[@]}" && cmake --build "$work/build" --target launch; } \
+  { cmake -S "$release_lib_root" --preset dos -B "$work/build" -DBUILD_TESTING=OFF &&
+    cmake --build "$work/build" --target launch; } \
     >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; fail "the DOS launcher did not build"; } || return 1
   release_transcripts "$program" "$work/transcripts" \
@@ -442,6 +517,8 @@ check_source() {
   fi
   tar -xzOf "$tarball" "$top/cmake/source-date-epoch" | grep -qE '^[0-9]+$' ||
     fail "$tarball: cmake/source-date-epoch holds no commit time" || return 1
+  tar -xzOf "$tarball" "$top/cmake/source-commit" | grep -qE '^[0-9a-f]{40} [0-9a-f]{40}$' ||
+    fail "$tarball: cmake/source-commit holds no commit and tree" || return 1
   echo "$(basename "$tarball"): the committed source"
 }
 
@@ -461,6 +538,20 @@ check_proof() {
   echo "$(basename "$proof"): $(head -n 1 "$proof")"
 }
 
+# check_buildinfo FILE: names the commit and, for each package, its
+# architecture and version.
+check_buildinfo() {
+  local info="$1"
+  head -n 1 "$info" | grep -qE ', commit [0-9a-f]{40}, built on Debian ' ||
+    fail "$info names no commit and system" || return 1
+  local packages
+  packages="$(tail -n +4 "$info")"
+  [ -n "$packages" ] && ! grep -qvE '^[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+$' <<<"$packages" ||
+    fail "$info has lines that are not 'package:architecture version'" || return 1
+  grep -q '^cmake:' <<<"$packages" || fail "$info does not name cmake" || return 1
+  echo "$(basename "$info"): $(wc -l <<<"$packages") packages"
+}
+
 # check_release OUTDIR: every artifact a release wrote, and nothing else. The
 # checks run side by side, as many as there are cores, each into its log.
 check_release() {
@@ -475,21 +566,27 @@ check_release() {
     fail "$outdir holds other files than a release: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')" ||
     return 1
   (cd "$outdir" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match" || return 1
-  release_lib_work="$(mktemp -d /tmp/quarterwave-check.XXXXXX)"
+  release_lib_work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-check.XXXXXX")"
   release_libc_lists || return 1
 
-  local v="$release_lib_version" arch checks=()
-  checks+=("check_source $outdir/quarterwave-$v.tar.gz")
-  checks+=("check_proof $outdir/quarterwave-$v-proof.txt")
-  checks+=("check_lintian $(for arch in "${release_arches[@]}"; do echo "$outdir/quarterwave_${v}_$arch.deb"; done | tr '\n' ' ')")
+  # Each check is a command line, its words quoted for eval, so that a
+  # folder's name may hold spaces.
+  local v="$release_lib_version" arch checks=() debs=()
+  checks+=("$(printf '%q ' check_source "$outdir/quarterwave-$v.tar.gz")")
+  checks+=("$(printf '%q ' check_proof "$outdir/quarterwave-$v-proof.txt")")
+  checks+=("$(printf '%q ' check_buildinfo "$outdir/quarterwave-$v-buildinfo.txt")")
   for arch in "${release_arches[@]}"; do
-    checks+=("check_deb $outdir/quarterwave_${v}_$arch.deb")
-    checks+=("check_static $outdir/quarterwave-$v-linux-$(static_machine "$arch").tar.gz $arch")
+    debs+=("$outdir/quarterwave_${v}_$arch.deb")
   done
-  checks+=("check_windows $outdir/quarterwave-$v-windows-x86_64.zip")
-  checks+=("check_wasm $outdir/quarterwave-$v-wasm32-wasi.wasm")
-  checks+=("check_web_zip $outdir/quarterwave-$v-web.zip")
-  checks+=("check_dos_zip $outdir/quarterwave-$v-dos.zip")
+  checks+=("$(printf '%q ' check_lintian "${debs[@]}")")
+  for arch in "${release_arches[@]}"; do
+    checks+=("$(printf '%q ' check_deb "$outdir/quarterwave_${v}_$arch.deb")")
+    checks+=("$(printf '%q ' check_static "$outdir/quarterwave-$v-linux-${target_machine[$arch]}.tar.gz" "$arch")")
+  done
+  checks+=("$(printf '%q ' check_windows "$outdir/quarterwave-$v-windows-x86_64.zip")")
+  checks+=("$(printf '%q ' check_wasm "$outdir/quarterwave-$v-wasm32-wasi.wasm")")
+  checks+=("$(printf '%q ' check_web_zip "$outdir/quarterwave-$v-web.zip")")
+  checks+=("$(printf '%q ' check_dos_zip "$outdir/quarterwave-$v-dos.zip")")
 
   local i pids=() at_once
   at_once="$(nproc)"
@@ -497,9 +594,7 @@ check_release() {
     while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
       wait -n || true
     done
-    # Word splitting is meant: each entry is a function and its file names.
-    # shellcheck disable=SC2086
-    (set -e; ${checks[$i]}) >"$release_lib_work/check-$i.log" 2>&1 &
+    (set -e; eval "${checks[$i]}") >"$release_lib_work/check-$i.log" 2>&1 &
     pids[$i]=$!
   done
   local status=0
@@ -529,7 +624,7 @@ check_apt_install() {
   fi
   apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
   local work status=0
-  work="$(mktemp -d /tmp/quarterwave-apt.XXXXXX)"
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-apt.XXXXXX")"
   [ -f /usr/share/man/man1/quarterwave.1.gz ] || status=1
   release_transcripts /usr/bin/quarterwave "$work/transcripts" || status=1
   apt-get -o DPkg::Lock::Timeout=600 remove --purge -y quarterwave
@@ -539,4 +634,3 @@ check_apt_install() {
   echo "$name: installed by apt-get, every transcript passes, removed"
 }
 
-release_lib_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
-# Builds every release artifact of this checkout's last commit into OUTDIR,
-# each once, then checks the files it wrote:
+# Builds every release artifact of this checkout's last commit (or of this
+# unpacked source tarball) into OUTDIR, each once, then checks the files it
+# wrote:
 #
 #   tools/release.sh [--sweep-stride N] [--no-check] OUTDIR
 #
 # - quarterwave-<version>.tar.gz, the committed source;
-# - quarterwave_<version>_<arch>.deb for amd64, arm64, armhf and i386;
-# - quarterwave-<version>-linux-<machine>.tar.gz for x86_64, aarch64, armhf and
-#   i686: a static program (static PIE where the C library has one), the man
-#   page, README and LICENSE;
+# - quarterwave_<version>_<arch>.deb for each release architecture of
+#   cmake/targets.txt (amd64, arm64, armhf and i386);
+# - quarterwave-<version>-linux-<machine>.tar.gz for each of them (x86_64,
+#   aarch64, armhf and i686): a static program (static PIE where the C
+#   library has one), the man page, README and LICENSE;
 # - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
 # - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
 #   quarterwave-<version>-web.zip, the page with that module inside;
 # - quarterwave-<version>-dos.zip, QWAVE.COM with README.TXT and LICENSE.TXT
 #   (CR LF), every name 8.3;
-# - quarterwave-<version>-proof.txt, the sweep over every float on the x86-64
-#   build: what was checked, on which commit and toolchain, and how to repeat
-#   it (--sweep-stride N checks every Nth pattern only, and the file says so);
+# - quarterwave-<version>-proof.txt, the sweep over every float on the code
+#   of the x86-64 static program: what was checked, on which commit, artifact
+#   and toolchain, and how to repeat it (--sweep-stride N checks every Nth
+#   pattern only, and the file says so);
+# - quarterwave-<version>-buildinfo.txt, the Debian packages (and versions)
+#   whose files made the bytes;
 # - SHA256SUMS over all of them.
 #
-# Every program is built from the source tarball itself. The checks
+# Every program is built from the source as it goes into the tarball, each
+# with its preset in CMakePresets.json. It runs the same in a clone (its last
+# commit) and in an unpacked source tarball (whose commit, tree and time are
+# in cmake/source-commit and cmake/source-date-epoch), on an amd64 Debian
+# host, in an environment of its own (below). The checks
 # (tools/release-lib.sh, which CI runs on a release too) unpack each artifact
 # and run its program through every transcript, foreign ones under qemu, wine
-# or node, and the page in headless chromium; --no-check leaves them out. The same commit gives the same bytes
-# whatever the folder, umask, time zone, locale or time of the run: the time
-# that goes into the artifacts is SOURCE_DATE_EPOCH, the last commit's time
-# when unset.
+# or node, and the page in headless chromium; --no-check leaves them out.
+# The same commit gives the same bytes whatever the folder, umask, time zone,
+# locale, environment or time of the run: the only time that goes into the
+# artifacts is SOURCE_DATE_EPOCH, the commit's time.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,6 +45,14 @@ usage() {
   echo "usage: tools/release.sh [--sweep-stride N] [--no-check] OUTDIR (a new or empty folder)" >&2
   exit 2
 }
+# The script runs twice: as called, where it makes its work folder, and
+# again (--inside WORK) in an environment of its own.
+work=""
+if [ "${1:-}" = --inside ]; then
+  work="$2"
+  shift 2
+fi
+arguments=("$@")
 sweep_stride=1
 check=1
 outdir=""
@@ -55,6 +72,31 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$outdir" ] || usage
 
+# Every build is native amd64 code or cross-built from amd64 (the packages
+# and static programs of the other architectures, the .exe, the module).
+host="$(dpkg --print-architecture 2>/dev/null || uname -m)"
+if [ "$host" != amd64 ]; then
+  echo "release: a release is built on an amd64 Debian host only; this one is $host" >&2
+  exit 2
+fi
+
+# Nothing of the caller's environment may reach the artifacts: every step
+# runs with these variables and no other (SOURCE_DATE_EPOCH comes from the
+# source, below). HOME and XDG_CONFIG_HOME are empty folders of the release's
+# own, so no user configuration (dpkg's, git's, npm's) is read, and TMPDIR is
+# inside the work folder, which is in the caller's TMPDIR.
+if [ -z "$work" ]; then
+  work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release.XXXXXX")"
+  mkdir -p "$work/home/.config" "$work/tmp" "$work/logs"
+  umask 022
+  exec env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C TZ=UTC TMPDIR="$work/tmp" \
+    bash "$root/tools/release.sh" --inside "$work" "${arguments[@]}"
+fi
+
+# On failure the work folder stays, with every step's log in it.
+trap 'if [ $? = 0 ]; then rm -rf "$work"; else echo "release: logs kept in $work/logs" >&2; fi' EXIT
+
 missing="$(release_missing | paste -sd ' ')"
 if [ -n "$missing" ]; then
   echo "release: missing: $missing" >&2
@@ -65,39 +107,41 @@ if [ -e "$outdir" ] && [ -n "$(ls -A "$outdir")" ]; then
   echo "release: $outdir is not empty; give a new or empty folder" >&2
   exit 2
 fi
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
-  echo "release: $root has uncommitted changes; a release is made from a commit" >&2
-  exit 2
-fi
-
-# Nothing of the caller's environment may reach the artifacts.
-umask 022
-export TZ=UTC LC_ALL=C
-unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS CMAKE_GENERATOR CMAKE_BUILD_TYPE \
-  CMAKE_TOOLCHAIN_FILE GZIP TAR_OPTIONS ZIPOPT
-# dpkg-buildflags takes additions and options from DEB_* variables.
-for variable in $(compgen -e); do
-  case "$variable" in
-    DEB_*) unset "$variable" ;;
-  esac
-done
-SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
-export SOURCE_DATE_EPOCH
+mkdir -p "$outdir"
+outdir="$(cd "$outdir" && pwd)"
 
 version="$(release_version "$root")"
-commit="$(git -C "$root" rev-parse HEAD)"
 jobs="$(nproc)"
 started=$SECONDS
-
-work="$(mktemp -d /tmp/quarterwave-release.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 artifacts="$work/artifacts"
 mkdir -p "$artifacts" "$work/stage"
+src="$work/stage/quarterwave-$version"
 
-# quietly LOG COMMAND...: the command's output goes to LOG, and its end is
-# shown if the command fails.
+# The source, from a clone (its last commit) or from an unpacked source
+# tarball (which says its commit, tree and time in the files git archive
+# fills in): either way the same files go to $src. SOURCE_DATE_EPOCH is the
+# commit's time.
+if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+  if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+    echo "release: $root has uncommitted changes; a release is made from a commit" >&2
+    exit 2
+  fi
+  commit="$(git -C "$root" rev-parse HEAD)"
+  mkdir -p "$src"
+  git -C "$root" archive --format=tar HEAD | tar -x -C "$src"
+  release_check_stamps "$root" "$src" || exit 1
+  from="the clone $root"
+else
+  commit="$(release_source_from_tarball "$root" "$src" "$work/scan.git")" || exit 1
+  from="the source tarball unpacked in $root"
+fi
+SOURCE_DATE_EPOCH="$(cat "$src/cmake/source-date-epoch")"
+export SOURCE_DATE_EPOCH
+
+# quietly LOG COMMAND...: the command's output goes to LOG (in the logs
+# folder), and its end is shown if the command fails.
 quietly() {
-  local log="$1"
+  local log="$work/logs/$1"
   shift
   if ! "$@" >"$log" 2>&1; then
     echo "release: failed: $*" >&2
@@ -106,19 +150,14 @@ quietly() {
   fi
 }
 
-# build NAME TOOLCHAIN TARGET [CMAKE-ARGS...]: TARGET of a Release build of
-# the released source in build-NAME, with cmake/TOOLCHAIN.cmake unless empty.
+# build NAME PRESET TARGET [CMAKE-ARGS...]: TARGET of the released source
+# configured by PRESET (CMakePresets.json) in build-NAME; its configure and
+# build logs are NAME.configure.log and NAME.build.log.
 build() {
-  local name="$1" toolchain="$2" target="$3"
+  local name="$1" preset="$2" target="$3"
   shift 3
-  local args=(-S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release
-              -DQUARTERWAVE_WERROR=ON -DBUILD_TESTING=OFF)
-  if [ -n "$toolchain" ]; then
-    args+=("-DCMAKE_TOOLCHAIN_FILE=$src/cmake/$toolchain.cmake")
-  fi
-  quietly "$work/build-$name.log" cmake "${args[@]}" "$@"
-  quietly "$work/build-$name.log" cmake --build "$work/build-$name" --parallel "$jobs" \
-    --target "$target"
+  quietly "$name.configure.log" cmake -S "$src" --preset "$preset" -B "$work/build-$name" "$@"
+  quietly "$name.build.log" cmake --build "$work/build-$name" --parallel "$jobs" --target "$target"
 }
 
 # pack_tar FOLDER ARCHIVE: FOLDER (in the stage) as a tar.gz with fixed
@@ -129,23 +168,22 @@ pack_tar() {
     gzip -9n >"$2"
 }
 
-# The source: the committed files under one top folder. cmake/source-date-epoch
-# gets the commit's time (export-subst), so the tarball builds to the same date.
+# The source: the committed files under one top folder, with the commit's
+# time in cmake/source-date-epoch and its commit and tree in
+# cmake/source-commit, in fixed order, owners, modes and times.
 source_tarball() {
   local name="quarterwave-$version"
   echo "--- $name.tar.gz"
-  git -C "$root" archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$artifacts/$name.tar.gz"
-  tar -xzf "$artifacts/$name.tar.gz" -C "$work"
-  src="$work/$name"
+  pack_tar "$name" "$artifacts/$name.tar.gz"
 }
 
-# deb ARCH: the Debian package, built with Debian's flags for ARCH.
+# deb ARCH: the Debian package, from ARCH's preset (Debian's build flags).
 deb() {
   local arch="$1" file="quarterwave_${version}_$1.deb"
   echo "--- $file"
-  debian_buildflags "$arch"
-  build "deb-$arch" "$(arch_toolchain "$arch")" all "-DCMAKE_CXX_FLAGS=$deb_cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$deb_ldflags"
-  (cd "$work/build-deb-$arch" && quietly "$work/cpack-$arch.log" cpack -G DEB)
+  # CPack builds every target first: the tests stay out.
+  build "deb-$arch" "$arch" all -DBUILD_TESTING=OFF
+  (cd "$work/build-deb-$arch" && quietly "cpack-$arch.log" cpack -G DEB)
   if [ ! -f "$work/build-deb-$arch/$file" ]; then
     echo "release: cpack wrote no $file:" >&2
     ls "$work/build-deb-$arch" >&2
@@ -157,9 +195,9 @@ deb() {
 # linux ARCH: the static program with its documents.
 linux() {
   local arch="$1" folder
-  folder="quarterwave-$version-linux-$(static_machine "$arch")"
+  folder="quarterwave-$version-linux-${target_machine[$arch]}"
   echo "--- $folder.tar.gz"
-  build "static-$arch" "$(arch_toolchain "$arch")" quarterwave -DQUARTERWAVE_STATIC=ON -DCMAKE_EXE_LINKER_FLAGS=-s
+  build "static-$arch" "static-$arch" quarterwave
   mkdir "$work/stage/$folder"
   install -m 755 "$work/build-static-$arch/quarterwave" "$work/stage/$folder/quarterwave"
   install -m 644 "$work/build-static-$arch/quarterwave.1" "$src/README.md" "$src/LICENSE" \
@@ -173,7 +211,7 @@ pack_zip() {
   local folder="$1"
   shift
   touch -d "@$SOURCE_DATE_EPOCH" "$work/stage/$folder"/*
-  (cd "$work/stage" && quietly "$work/zip-$folder.log" zip -X -9 -D "$artifacts/$folder.zip" \
+  (cd "$work/stage" && quietly "zip-$folder.log" zip -X -9 -D "$artifacts/$folder.zip" \
     "${@/#/$folder/}")
 }
 
@@ -182,7 +220,7 @@ pack_zip() {
 windows() {
   local folder="quarterwave-$version-windows-x86_64"
   echo "--- $folder.zip"
-  build windows mingw-w64-x86_64 quarterwave -DCMAKE_EXE_LINKER_FLAGS=-s
+  build windows windows quarterwave
   mkdir "$work/stage/$folder"
   install -m 755 "$work/build-windows/quarterwave.exe" "$work/stage/$folder/"
   for text in README.md LICENSE; do
@@ -198,7 +236,7 @@ windows() {
 web() {
   local folder="quarterwave-$version-web"
   echo "--- quarterwave-$version-wasm32-wasi.wasm, $folder.zip"
-  build wasi wasm32-wasi web
+  build wasi wasi-release web
   install -m 644 "$work/build-wasi/web/quarterwave.wasm" \
     "$artifacts/quarterwave-$version-wasm32-wasi.wasm"
   mkdir "$work/stage/$folder"
@@ -216,7 +254,7 @@ web() {
 dos() {
   local file="quarterwave-$version-dos.zip" folder=QWAVE
   echo "--- $file"
-  build dos i386-dos quarterwave
+  build dos dos quarterwave
   mkdir "$work/stage/$folder"
   install -m 644 "$work/build-dos/qwave.com" "$work/stage/$folder/QWAVE.COM"
   sed 's/$/\r/' "$src/dos/readme.txt" >"$work/stage/$folder/README.TXT"
@@ -226,20 +264,27 @@ dos() {
   mv "$artifacts/$folder.zip" "$artifacts/$file"
 }
 
-# proof: the sweep, on the x86-64 build of the source tarball, at
-# --sweep-stride (1: every pattern). The file says what was run on which
-# commit and toolchain, never where or how fast, so it repeats bit for bit.
+# proof: the sweep at --sweep-stride (1: every pattern), linked from the very
+# core library the x86-64 static program was linked from (its build folder,
+# so the library is not built again). The file says what was run on which
+# commit, artifact and toolchain, never where or how fast, so it repeats bit
+# for bit.
 proof() {
-  local file="quarterwave-$version-proof.txt"
+  local file="quarterwave-$version-proof.txt" static="quarterwave-$version-linux-x86_64.tar.gz"
+  local core="$work/build-static-amd64/libquarterwave_core.a"
   echo "--- $file (stride $sweep_stride)"
-  local configure=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUARTERWAVE_UNIT_TESTS=OFF)
-  quietly "$work/build-proof.log" cmake -S "$src" -B "$work/build-proof" "${configure[@]}"
-  quietly "$work/build-proof.log" cmake --build "$work/build-proof" --parallel "$jobs" --target sweep
+  local core_sum
+  core_sum="$(sha256sum <"$core" | cut -d ' ' -f 1)"
+  quietly static-amd64.sweep.log cmake --build "$work/build-static-amd64" --parallel "$jobs" --target sweep
+  if [ "$(sha256sum <"$core" | cut -d ' ' -f 1)" != "$core_sum" ]; then
+    echo "release: building the sweep changed the static program's core library" >&2
+    exit 1
+  fi
   local begun=$SECONDS
-  quietly "$work/sweep.log" "$work/build-proof/tools/sweep" --stride "$sweep_stride"
+  quietly sweep.log "$work/build-static-amd64/tools/sweep" --stride "$sweep_stride"
   # The sweep's last line: "stride S, T threads: N patterns checked, RESULT".
   local last stride patterns result
-  last="$(tail -n 1 "$work/sweep.log")"
+  last="$(tail -n 1 "$work/logs/sweep.log")"
   echo "    $last, in $((SECONDS - begun)) s"
   stride="$(sed -n 's/^stride \([0-9]*\),.*/\1/p' <<<"$last")"
   patterns="$(sed -n 's/.* \([0-9][0-9]*\) patterns checked.*/\1/p' <<<"$last")"
@@ -249,7 +294,7 @@ proof() {
     exit 1
   fi
   local cxx
-  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build-proof/CMakeCache.txt")"
+  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build-static-amd64/CMakeCache.txt")"
   {
     if [ "$stride" = 1 ]; then
       echo "quarterwave $version: every float read as the frequency checked, no mismatch"
@@ -258,8 +303,10 @@ proof() {
     fi
     echo
     echo "commit: $commit"
-    echo "compiler: $("$(readlink -f "$cxx")" --version | head -n 1)"
-    echo "C library: $(getconf GNU_LIBC_VERSION), Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$(dpkg --print-architecture)")"
+    echo "code: the core library (libquarterwave_core.a, sha256 $core_sum) that the"
+    echo "  program of $static is linked from"
+    echo "compiler: $("$(readlink -f "$(command -v "$cxx")")" --version | head -n 1)"
+    echo "C library: $(getconf GNU_LIBC_VERSION), Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$host")"
     echo "machine: $(uname -m)"
     echo "checked: $patterns patterns of the 4278190082 that are not NaNs"
     echo "stride: $stride"
@@ -271,25 +318,74 @@ proof() {
     echo "To repeat it, from this release's source tarball:"
     echo
     echo "  tar -xzf quarterwave-$version.tar.gz && cd quarterwave-$version &&"
-    echo "  cmake -S . -B build ${configure[*]} &&"
-    echo "  cmake --build build --target sweep && build/tools/sweep --stride $stride"
+    echo "  cmake --preset static-amd64 && cmake --build build-static-amd64 --target quarterwave sweep &&"
+    echo "  build-static-amd64/tools/sweep --stride $stride"
   } >"$artifacts/$file"
 }
 
-echo "=== quarterwave $version, commit $commit, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
+# buildinfo: the version of every Debian package whose files made the bytes:
+# each build's compiler, its back end, linker, C library and C++ runtime
+# (the packages that own them, found from the compiler itself), and the
+# tools that wrote the archives and the page.
+buildinfo() {
+  local file="quarterwave-$version-buildinfo.txt"
+  echo "--- $file"
+  local files=() compiler real asked found
+  for compiler in "$work"/build-*/CMakeFiles/*/CMakeCXXCompiler.cmake; do
+    real="$(readlink -f "$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$compiler")")"
+    files+=("$real")
+    for asked in -print-prog-name=cc1plus -print-prog-name=ld -print-libgcc-file-name \
+                 -print-file-name=libc.a -print-file-name=libstdc++.a -print-file-name=libmsvcrt.a; do
+      found="$("$real" "$asked" 2>/dev/null || true)"
+      case "$found" in
+        /*) [ ! -e "$found" ] || files+=("$(readlink -f "$found")") ;;
+      esac
+    done
+  done
+  local tool
+  for tool in cmake tar gzip zip git sed; do
+    files+=("$(readlink -f "$(command -v "$tool")")")
+  done
+  # The WASI build's compiler is a host clang: its target's files are those
+  # that show its packages are there.
+  local package
+  for package in "${wasi_packages[@]}"; do
+    tool="${release_package_command[$package]}"
+    case "$tool" in
+      /*) files+=("$(readlink -f "$tool")") ;;
+      *) files+=("$(readlink -f "$(command -v "$tool")")") ;;
+    esac
+  done
+  {
+    echo "quarterwave $version, commit $commit, built on Debian $(cat /etc/debian_version) $host"
+    echo "with these Debian packages (package:architecture version):"
+    echo
+    local owner
+    for found in "${files[@]}"; do
+      # dpkg knows a file of a merged /usr by the name its package gives it.
+      owner="$(dpkg-query -S "$found" 2>/dev/null || dpkg-query -S "${found#/usr}" 2>/dev/null)" ||
+        { echo "release: no Debian package holds $found" >&2; exit 1; }
+      sed 's/: .*//; s/, /\n/g' <<<"$owner"
+    done | sort -u | while read -r package; do
+      dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "$package"
+    done
+  } >"$artifacts/$file"
+  [ "$(wc -l <"$artifacts/$file")" -gt 3 ] || { echo "release: $file names no package" >&2; exit 1; }
+}
+
+echo "=== quarterwave $version, commit $commit from $from, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
 source_tarball
-deb amd64
-deb arm64
-deb armhf
-deb i386
-linux amd64
-linux arm64
-linux armhf
-linux i386
+for arch in "${release_arches[@]}"; do
+  deb "$arch"
+done
+for arch in "${release_arches[@]}"; do
+  linux "$arch"
+done
 windows
 web
 dos
 proof
+buildinfo
 
 echo "--- SHA256SUMS"
 (cd "$artifacts" && sha256sum -- * >SHA256SUMS)
@@ -297,7 +393,6 @@ if [ "$check" = 1 ]; then
   echo "--- checking every artifact"
   check_release "$artifacts"
 fi
-mkdir -p "$outdir"
 cp "$artifacts"/* "$outdir/"
 cat "$outdir/SHA256SUMS"
 echo "=== release $version written to $outdir in $((SECONDS - started)) s"

@@ -10,8 +10,8 @@ apt-get install -y --no-install-recommends clang
 
 build=build-clang
 echo "--- building with clang++ into $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUARTERWAVE_WERROR=ON
+cmake --preset clang
 cmake --build "$build" --parallel 4
 
 echo "--- every test"
-ctest --test-dir "$build" --output-on-failure --parallel 4
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4

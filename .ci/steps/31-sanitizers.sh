@@ -6,13 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build=build-sanitizers
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-echo "--- building with g++ and $flags into $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
-  "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags"
+echo "--- building with g++ and both sanitizers into $build"
+cmake --preset sanitizers
 cmake --build "$build" --parallel 4
 
 echo "--- every test"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$build" --output-on-failure --parallel 4
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4

@@ -6,6 +6,8 @@
 # from Debian's sources in /usr/src/googletest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
 # g++-12-multilib rather than g++-multilib: the latter conflicts with every
 # cross compiler (40-cross.sh installs them), for the one thing it adds, the
@@ -16,14 +18,12 @@ apt-get install -y --no-install-recommends g++-12-multilib googletest file binut
 
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DQUARTERWAVE_WERROR=ON \
-  -DQUARTERWAVE_GTEST_FROM_SOURCE=ON \
-  "-DCMAKE_CXX_FLAGS=-m32 -mfpmath=387 -idirafter /usr/include/x86_64-linux-gnu"
+cmake --preset x87
 cmake --build "$build" --parallel 4
 
 echo "--- the program is 32-bit code"
 file -L "$build/quarterwave"
-file -L "$build/quarterwave" | grep -q 'ELF 32-bit LSB .*Intel 80386'
+check_elf_machine "$build/quarterwave" i386
 
 # The core's float code is in two functions: compute_dimensions compares the
 # frequency with zero and halves the lengths, run_dialogue widens each to

@@ -13,8 +13,7 @@ apt-get install -y --no-install-recommends clang clang-tidy clang-format
 # invariants they state as given.
 build=build-tidy
 echo "--- compile database in $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQUARTERWAVE_UNIT_TESTS=OFF >/dev/null
+cmake --preset tidy >/dev/null
 
 status=0
 clang-tidy --version | head -n 2

@@ -10,12 +10,11 @@ apt-get install -y --no-install-recommends clang libclang-rt-dev llvm
 
 build=build-fuzz
 echo "--- building the fuzz targets into $build"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUARTERWAVE_FUZZ=ON \
-  -DQUARTERWAVE_WERROR=ON -DQUARTERWAVE_UNIT_TESTS=OFF
+cmake --preset fuzz
 cmake --build "$build" --parallel 4 --target reply_fuzz run_fuzz
 
 echo "--- every seed once"
-ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure
+ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure --no-tests=error
 
 # Both at once: the minute each is spent in parallel (FUZZ_SECONDS changes
 # it). New inputs go to a scratch corpus, so the checked-in seeds stay as they

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every Linux target but i686 that has a toolchain file in cmake/,
-# cross-built with Debian's g++-<triple> and tested under qemu-user: the whole
+# Every Linux target that cmake/targets.txt marks cross, cross-built with
+# Debian's g++-<triple> and tested under qemu-user: the whole
 # ctest, that is the unit tests, the program as a process, every transcript
 # and the sweep, in Release builds with Debian's build flags for the target.
 # The packages and static programs are the release's, checked in
@@ -12,45 +12,38 @@ started=$SECONDS
 # shellcheck source=tools/release-lib.sh
 source tools/release-lib.sh
 
-# triple, ELF machine as readelf names it. i686 is not here: its code (i686,
-# x87 arithmetic, the same g++ 12 and glibc 2.36) is what 32-x87.sh builds
-# and tests in full natively, and the release's i386 programs go through
-# every transcript under qemu-i386 (80-release.sh).
-targets=(
-  "aarch64-linux-gnu     AArch64"
-  "arm-linux-gnueabihf   ARM"
-  "s390x-linux-gnu       S/390"
-  "powerpc64le-linux-gnu PowerPC64"
-  "riscv64-linux-gnu     RISC-V"
-)
-
-compilers=()
-for target in "${targets[@]}"; do
-  read -r triple _ <<<"$target"
-  compilers+=("g++-$triple")
+# The targets whose row in cmake/targets.txt says cross. i686 is not one:
+# its code (i686, x87 arithmetic, the same g++ 12 and glibc 2.36) is what
+# 32-x87.sh builds and tests in full natively, and the release's i386
+# programs go through every transcript under qemu-i386 (80-release.sh).
+targets=()
+packages=()
+for arch in "${target_arches[@]}"; do
+  case ",${target_uses[$arch]}," in *,cross,*) targets+=("$arch") ;; *) continue ;; esac
+  # Word splitting is meant: the row's packages.
+  # shellcheck disable=SC2206
+  packages+=(${target_packages[$arch]})
 done
 echo "--- installing the cross compilers, qemu-user and GoogleTest's sources"
 export DEBIAN_FRONTEND=noninteractive
 # Another apt-get may hold the dpkg lock for a while: wait for it.
 apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
-  qemu-user binutils dpkg-dev "${compilers[@]}"
+  binutils "${packages[@]}"
 
 work=build-cross
 rm -rf "$work"
 mkdir -p "$work"
 
-# One target, start to end; everything it prints goes to its log.
+# One target, start to end, with its preset (Debian's flags, Release);
+# everything it prints goes to its log.
 check_target() {
-  local triple=$1 machine=$2
-  local build="$work/$triple"
-  debian_buildflags "$(dpkg-architecture -t "$triple" -qDEB_HOST_ARCH 2>/dev/null)"
+  local arch=$1
+  local build="$work/$arch"
   set -x
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUARTERWAVE_WERROR=ON \
-    "-DCMAKE_CXX_FLAGS=$deb_cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$deb_ldflags"
+  cmake --preset "$arch" -B "$build"
   cmake --build "$build" --parallel 2
   readelf -h "$build/quarterwave" | grep -E 'Class|Data|Machine'
-  readelf -h "$build/quarterwave" | grep -q "Machine:.*$machine"
+  check_elf_machine "$build/quarterwave" "$arch"
 
   ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2 --timeout 300
   grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
@@ -62,8 +55,7 @@ at_once=$((cores / 2))
 [ "$at_once" -ge 1 ] || at_once=1
 echo "--- ${#targets[@]} targets, $at_once at a time on $cores cores; logs in $work/"
 pids=()
-for target in "${targets[@]}"; do
-  read -r triple machine <<<"$target"
+for arch in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
     wait -n || true
   done
@@ -71,16 +63,16 @@ for target in "${targets[@]}"; do
     begun=$SECONDS
     # Not run as an if's condition, where bash would ignore set -e inside.
     set +e
-    (set -e; check_target "$triple" "$machine") >"$work/$triple.log" 2>&1
+    (set -e; check_target "$arch") >"$work/$arch.log" 2>&1
     status=$?
     set -e
     if [ "$status" -eq 0 ]; then
-      echo "$triple: every test passed in $((SECONDS - begun)) s"
-      echo 0 >"$work/$triple.status"
+      echo "$arch: every test passed in $((SECONDS - begun)) s"
+      echo 0 >"$work/$arch.status"
     else
-      echo "$triple: FAILED after $((SECONDS - begun)) s; the end of $work/$triple.log:" >&2
-      tail -n 60 "$work/$triple.log" >&2
-      echo 1 >"$work/$triple.status"
+      echo "$arch: FAILED after $((SECONDS - begun)) s; the end of $work/$arch.log:" >&2
+      tail -n 60 "$work/$arch.log" >&2
+      echo 1 >"$work/$arch.status"
     fi
   ) &
   pids+=($!)
@@ -88,10 +80,9 @@ done
 wait "${pids[@]}" || true
 
 failed=0
-for target in "${targets[@]}"; do
-  read -r triple _ <<<"$target"
-  grep -h '^stride\|tests passed' "$work/$triple.log" | sed "s/^/$triple: /" || true
-  if [ "$(cat "$work/$triple.status" 2>/dev/null)" != 0 ]; then
+for arch in "${targets[@]}"; do
+  grep -h '^stride\|tests passed' "$work/$arch.log" | sed "s/^/$arch: /" || true
+  if [ "$(cat "$work/$arch.status" 2>/dev/null)" != 0 ]; then
     failed=1
   fi
 done

@@ -12,21 +12,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
-echo "--- installing clang-19 for wasm32-wasi, binaryen, librsvg, node and the three browsers"
-export DEBIAN_FRONTEND=noninteractive
+echo "--- installing clang-$llvm_version for wasm32-wasi, binaryen, librsvg, node and the three browsers"
 # MiniBrowser has no headless mode: it runs under xvfb-run, which needs
 # xauth, a recommendation that --no-install-recommends leaves out. The last
 # line is the libraries of Debian's node 18, which runs below.
-apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
-  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 \
-  libclang-rt-19-dev-wasm32 binaryen librsvg2-bin chromium firefox-esr \
-  webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth \
+release_install cmake make googletest "${wasi_packages[@]}" "${web_check_packages[@]}" \
   libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
-# Node's own package may bring npm with it; Debian's npm is only for a node
-# without one.
-command -v node >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends nodejs
-command -v npm >/dev/null || apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends npm
 node --version
 
 echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
@@ -36,7 +30,7 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
 build=build-web
 rm -rf "$build"
 echo "--- building for wasm32-wasi into $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DQUARTERWAVE_WERROR=ON
+cmake --preset wasi-test
 cmake --build "$build" --parallel 2
 
 echo "--- every test under node"

@@ -4,16 +4,17 @@
 # status included (dos/run.sh and its launcher).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
 
 # g++ -m16 takes its headers where -m32 does, from g++-12-multilib (see
 # 32-x87.sh for why not g++-multilib).
 echo "--- installing dosbox and g++-12-multilib"
-export DEBIAN_FRONTEND=noninteractive
-apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends dosbox g++-12-multilib
+release_install cmake make "${dos_packages[@]}"
 
 build=build-dos
 echo "--- building the DOS program into $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/i386-dos.cmake -DQUARTERWAVE_WERROR=ON
+cmake --preset dos
 cmake --build "$build" --parallel 4
 ls -l "$build/qwave.com"
 

@@ -5,36 +5,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+# shellcheck source=tools/release-lib.sh
+source tools/release-lib.sh
+
 echo "--- installing mingw-w64 (win32 threads) and wine"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends g++-mingw-w64-x86-64-win32 wine wine64
+release_install "${windows_packages[@]}"
 
 source tools/wine-prefix.sh
 trap wine_prefix_remove EXIT
 
 build=build-windows
-echo "--- cross-building into $build"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DQUARTERWAVE_UNIT_TESTS=OFF -DQUARTERWAVE_WERROR=ON
+echo "--- cross-building into $build (the release's .exe)"
+cmake --preset windows
 cmake --build "$build" --parallel 4
 
 exe="$build/quarterwave.exe"
 echo "--- DLLs $exe imports (none may come from MinGW)"
-dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')"
-echo "$dlls"
-if echo "$dlls" | grep -Eiq 'libgcc|libstdc|winpthread'; then
-  echo "$exe needs a MinGW DLL beside it" >&2
-  exit 1
-fi
+check_dlls "$exe"
 
 echo "--- transcript tests under wine, line ends CR LF"
-ctest --test-dir "$build" --output-on-failure --parallel 4
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
 
 # The same results, untranslated, must not match: that shows the program wrote
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
 cases=0
-for name in $(grep -v '^#' tests/transcripts/cases.txt | cut -f1); do
+# The cases as the build read them from the table: its transcript tests.
+names="$(ctest --test-dir "$build" -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
+[ -n "$names" ]
+for name in $names; do
   if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$wine_emulator" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then

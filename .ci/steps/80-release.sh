@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The release, twice: from two clones at different paths, under different
-# umasks, time zones and locales and at different times, tools/release.sh
-# must give the same SHA256SUMS. Then every artifact of the first is checked
-# as it was written (tools/release-lib.sh: names, architectures, Depends,
-# NEEDED, lintian, dpkg into a root holding each architecture's libc6, every
-# transcript under the right emulator), the amd64 package is installed with
-# apt-get and removed, the source tarball must be the committed tree, and it
-# must install from source and uninstall as the README says.
+# The release, twice: from a clone, and from that release's own source
+# tarball unpacked at a path with spaces, as a stranger would run it (umask
+# 002, another time zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own
+# compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
+# tools/release.sh must give the same SHA256SUMS. Then every artifact of the
+# first is checked as it was written (tools/release-lib.sh: names,
+# architectures, Depends, NEEDED, lintian, dpkg into a root holding each
+# architecture's libc6, every transcript under the right emulator), in
+# en_US.UTF-8, the amd64 package is installed with apt-get and removed, the
+# source tarball must be the committed tree, and it must install from source
+# and uninstall as the README says.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -18,31 +21,34 @@ source tools/release-lib.sh
 sweep_stride=1021
 
 echo "--- installing what a release needs, and diffoscope"
-export DEBIAN_FRONTEND=noninteractive
-# node and npm only where their commands are missing: a node from another
-# source (NodeSource's brings npm) conflicts with Debian's npm package, and
-# apt would remove it to install that.
-packages=()
-for package in "${release_packages[@]}"; do
-  case "$package" in
-    nodejs | npm) command -v "${release_package_command[$package]}" >/dev/null || packages+=("$package") ;;
-    *) packages+=("$package") ;;
-  esac
-done
-apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${packages[@]}" \
-  diffoscope-minimal
+release_install "${release_packages[@]}" diffoscope-minimal locales
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 git clone --quiet . "$work/first"
-git clone --quiet . "$work/second/at/another/path"
+version="$(release_version .)"
+
+# en_US.UTF-8 in a folder of this step's own (LOCPATH), so the machine's
+# locales stay as they are.
+mkdir -p "$work/locales"
+localedef -i en_US -f UTF-8 "$work/locales/en_US.UTF-8"
+export LOCPATH="$work/locales"
 
 echo "--- release from $work/first (umask 022, UTC)"
 (cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
   bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
-echo "--- release from $work/second/at/another/path (umask 002, Pacific/Auckland, C.UTF-8)"
-(cd "$work/second/at/another/path" && umask 002 && TZ=Pacific/Auckland LC_ALL=C.UTF-8 \
+
+second="$work/second at/another path"
+mkdir -p "$second" "$work/temporary files" "$work/caller config/dpkg"
+tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$second"
+echo "APPEND CXXFLAGS -O0 -fno-inline" >"$work/caller config/dpkg/buildflags.conf"
+echo "--- release from its source tarball in $second (umask 002, Pacific/Auckland, en_US.UTF-8, the caller's compilers and flags)"
+(cd "$second/quarterwave-$version" && umask 002 &&
+  TZ=Pacific/Auckland LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 TMPDIR="$work/temporary files" \
+  CC=clang CXX=clang++ CFLAGS=-O0 CXXFLAGS="-O0 -DNDEBUG=0" LDFLAGS=-Wl,--build-id=sha1 \
+  CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=Debug SOURCE_DATE_EPOCH=1 \
+  XDG_CONFIG_HOME="$work/caller config" DEB_CXXFLAGS_APPEND=-O1 DEB_BUILD_OPTIONS=noopt \
   bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/b")
 
 echo "--- the two releases"
@@ -59,24 +65,24 @@ if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
 fi
 echo "same SHA256SUMS"
 
-echo "--- every artifact of the first release"
-check_release "$work/a"
+echo "--- every artifact of the first release, in en_US.UTF-8"
+LC_ALL=en_US.UTF-8 check_release "$work/a"
 
-version="$(release_version .)"
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
 check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
 
 # The tarball must hold the committed tree, byte for byte, but for the commit
-# time export-subst writes into cmake/source-date-epoch: .ci/run has already
+# time, hash and tree export-subst writes into cmake/: .ci/run has already
 # run the README's test command on that tree, so it passes in the tarball too.
 echo "--- the source tarball against the commit"
 mkdir "$work/unpacked"
 tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
 tree="$work/unpacked/quarterwave-$version"
 git -C "$work/first" checkout-index --all --prefix="$work/committed/"
-diff -r -x source-date-epoch "$work/committed" "$tree"
+diff -r -x source-date-epoch -x source-commit "$work/committed" "$tree"
 [ "$(cat "$tree/cmake/source-date-epoch")" = "$(git log -1 --format=%ct)" ]
-echo "the committed tree, with the commit's time in cmake/source-date-epoch"
+[ "$(cat "$tree/cmake/source-commit")" = "$(git log -1 --format='%H %T')" ]
+echo "the committed tree, with the commit's time, hash and tree in cmake/"
 
 # The README's install from source, as written but into a scratch prefix, and
 # its removal by the manifest; the package's own forms of the documents stay
