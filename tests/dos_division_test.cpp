@@ -28,13 +28,15 @@ struct unsigned_case {
     std::uint64_t divisor;
 };
 
-class DosUnsignedDivisionTest : public testing::TestWithParam<unsigned_case> {};
-
-std::string unsigned_name(const testing::TestParamInfo<unsigned_case> &info)
+// "N by D", for either kind of case.
+template <typename division_case>
+std::string division_name(const testing::TestParamInfo<division_case> &info)
 {
     return case_name(std::to_string(info.param.numerator) + " by " +
                      std::to_string(info.param.divisor));
 }
+
+class DosUnsignedDivisionTest : public testing::TestWithParam<unsigned_case> {};
 
 TEST_P(DosUnsignedDivisionTest, GivesTheHostsQuotientAndRemainder)
 {
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     unsigned_case{std::uint64_t{468} << 40, 0x800001},
                     unsigned_case{999999999999999999, 1000000000},
                     unsigned_case{u64_max, 0xffffffff}),
-    unsigned_name);
+    division_name<unsigned_case>);
 
 struct signed_case {
     std::int64_t numerator;
@@ -64,12 +66,6 @@ struct signed_case {
 };
 
 class DosSignedDivisionTest : public testing::TestWithParam<signed_case> {};
-
-std::string signed_name(const testing::TestParamInfo<signed_case> &info)
-{
-    return case_name(std::to_string(info.param.numerator) + " by " +
-                     std::to_string(info.param.divisor));
-}
 
 TEST_P(DosSignedDivisionTest, TruncatesTowardZeroAsTheHostDoes)
 {
@@ -82,6 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DosSignedDivisionTest,
                                          signed_case{-7, -2}, signed_case{i64_min, 1},
                                          signed_case{i64_min, i64_max}, signed_case{i64_max, -1},
                                          signed_case{-1, i64_min}),
-                         signed_name);
+                         division_name<signed_case>);
 
 }  // namespace
