@@ -356,6 +356,14 @@ buildinfo() {
       *) files+=("$(readlink -f "$(command -v "$tool")")") ;;
     esac
   done
+  # The shared libraries those programs load make bytes too: clang's code
+  # generator is libLLVM, cc1plus optimises with libisl.
+  local library
+  for found in "${files[@]}"; do
+    while read -r library; do
+      files+=("$(readlink -f "$library")")
+    done < <(ldd "$found" 2>/dev/null | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p')
+  done
   {
     echo "quarterwave $version, commit $commit, built on Debian $(cat /etc/debian_version) $host"
     echo "with these Debian packages (package:architecture version):"
