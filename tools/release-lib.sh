@@ -428,6 +428,13 @@ check_wasm() {
     echo "$(basename "$wasm"): every transcript passes under node"
 }
 
+# web_node_modules: the page tests' npm packages into web/node_modules, as
+# the lock file pins them; none may download a browser of its own.
+web_node_modules() {
+  (cd "$release_lib_root/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
+    npm ci --no-audit --no-fund)
+}
+
 # check_web_zip FILE: the zip holds the page's folder alone, its files those
 # its service worker keeps and the worker, among them a 180 x 180 PNG for
 # iOS's home screen; unzipped, the page in chromium, firefox-esr and
@@ -453,8 +460,7 @@ check_web_zip() {
   if [ -n "${NODE_MODULES:-}" ]; then
     ln -sfn "$NODE_MODULES" "$web/node_modules"
   elif [ ! -d "$web/node_modules" ]; then
-    (cd "$web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
-      npm ci --no-audit --no-fund >"$work/npm.log" 2>&1) ||
+    web_node_modules >"$work/npm.log" 2>&1 ||
       { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
   fi
   cmake "-DOUT=$work/transcripts.json" -P "$release_lib_root/tests/write_transcripts_json.cmake" \

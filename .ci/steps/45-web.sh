@@ -24,8 +24,7 @@ release_install cmake make googletest "${wasi_packages[@]}" "${web_check_package
 node --version
 
 echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
-(cd web && npm ci --no-audit --no-fund)
+web_node_modules
 
 build=build-web
 rm -rf "$build"
