@@ -27,8 +27,8 @@
 #endif
 
 #include "dimensions.h"
-#include "double_to_fixed.h"
 #include "float_bits.h"
+#include "float_to_fixed.h"
 #include "reference.h"
 #include "reply_grammar.h"
 
@@ -159,7 +159,7 @@ bool check_writing(std::uint32_t pattern, float value)
     for (const int decimals : {1, 2}) {
         const reference::number_text expected =
             reference::fixed(static_cast<double>(value), decimals);
-        const fixed_text got = double_to_fixed(static_cast<double>(value), decimals);
+        const fixed_text got = float_to_fixed(value, decimals);
         if (std::strcmp(got.text, expected.text) != 0) {
             return mismatch(pattern,
                             decimals == 1 ? "writing with 1 decimal" : "writing with 2 decimals",

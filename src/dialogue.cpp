@@ -1,6 +1,6 @@
 #include "dialogue.h"
 #include "dimensions.h"
-#include "double_to_fixed.h"
+#include "float_to_fixed.h"
 #include "reply_grammar.h"
 #include "stream.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 void put_fixed(stream &out, float value, int decimals)
 {
-    stream_put(out, double_to_fixed(static_cast<double>(value), decimals).text);
+    stream_put(out, float_to_fixed(value, decimals).text);
 }
 
 enum class reading { number, no_number, failed };
