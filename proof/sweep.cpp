@@ -504,7 +504,7 @@ int main(int argc, char **argv)
     if (threads == 0) {
         threads = 1;
     }
-    (void)std::fprintf(stderr, "sweep: %zu threads\n", threads);
+    (void)std::fprintf(stderr, "sweep: %zu thread%s\n", threads, threads == 1 ? "" : "s");
     (void)std::fputs(inputs().c_str(), stdout);
 
     // Thread t of slice I takes the slice's items t, t + threads, ...
