@@ -70,7 +70,7 @@ standard_streams open_standard_streams()
     // Unbuffered, standard output tells how much of a text a write that
     // would have blocked took, so the rest goes out once the stream is
     // ready; a buffered one may drop what it held.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
 #endif
     return standard_streams{standard_input, standard_output, standard_error};
 }
