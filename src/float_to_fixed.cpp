@@ -109,11 +109,11 @@ fixed_text float_to_fixed(float value, int decimals)
         std::memcpy(out + 1, "INF", 4);
         return result;
     }
-    // |value| = mantissa * 2^exponent exactly.
-    const std::uint32_t fraction = bits & float_mantissa_mask;
-    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | float_hidden_bit;
-    const int exponent =
-        (biased == 0 ? 1 : static_cast<int>(biased)) - float_exponent_bias - float_mantissa_width;
+    // |value| = mantissa * 2^exponent, exactly for a normal float. Zero and
+    // the subnormals are taken as values under 2^-126, which like them are
+    // written as zero.
+    const std::uint64_t mantissa = (bits & float_mantissa_mask) | float_hidden_bit;
+    const int exponent = static_cast<int>(biased) - float_exponent_bias - float_mantissa_width;
     const std::uint32_t scale = decimals == 1 ? 10 : 100;
 
     // The digits of |value| * 10^decimals rounded to an integer.
