@@ -36,19 +36,18 @@ bool ready_again(std::FILE *file, bool writing)
 {
 #ifdef QUARTERWAVE_WAITS_FOR_STREAMS
     const int error = errno;
-    if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        pollfd ready{};
+        ready.fd = fileno(file);
+        ready.events = static_cast<short>(writing ? POLLOUT : POLLIN);
+        while (poll(&ready, 1, -1) < 0) {
+            if (errno != EINTR) {
+                errno = error;
+                return false;
+            }
+        }
+    } else if (error != EINTR) {
         return false;
-    }
-    if (error != EINTR) {
-        const short event = writing ? POLLOUT : POLLIN;
-        pollfd ready{fileno(file), event, 0};
-        int count = 0;
-        while ((count = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
-        }
-        if (count < 0) {
-            errno = error;
-            return false;
-        }
     }
     std::clearerr(file);
     return true;
@@ -70,7 +69,7 @@ standard_streams open_standard_streams()
     // Unbuffered, standard output tells how much of a text a write that
     // would have blocked took, so the rest goes out once the stream is
     // ready; a buffered one may drop what it held.
-    (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setbuf(stdout, nullptr);
 #endif
     return standard_streams{standard_input, standard_output, standard_error};
 }

@@ -195,8 +195,8 @@ run start(const streams &how = streams{})
 
 // Waits for the program; gives its status as a shell does (128 plus the
 // signal's number when a signal ended it; -1 if it could not be waited for)
-// and its peak resident size in KiB.
-int finish(const run &r, long *peak_kib = nullptr)
+// its peak resident size in KiB and the processor time it took, in ms.
+int finish(const run &r, long *peak_kib = nullptr, long *cpu_ms = nullptr)
 {
     for (const int fd : {r.out, r.err}) {
         if (fd >= 0) {
@@ -210,6 +210,11 @@ int finish(const run &r, long *peak_kib = nullptr)
     }
     if (peak_kib != nullptr) {
         *peak_kib = usage.ru_maxrss;
+    }
+    if (cpu_ms != nullptr) {
+        const timeval &user = usage.ru_utime;
+        const timeval &system = usage.ru_stime;
+        *cpu_ms = (user.tv_sec + system.tv_sec) * 1000 + (user.tv_usec + system.tv_usec) / 1000;
     }
     if (WIFSIGNALED(status)) {
         return 128 + WTERMSIG(status);
@@ -312,13 +317,17 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
     }
 }
 
+// Long enough for the program to try the stream that is not ready, and to
+// show in its processor time if it tried again and again instead of waiting.
+const int pause_ms = 150;
+
 void pause_briefly()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
 }
 
-// A stream left non-blocking is waited for: the reply typed slowly, in two
-// parts, well after the program has started to read.
+// A stream left non-blocking is waited for, without spinning: the reply
+// typed slowly, in two parts, well after the program has started to read.
 TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
 {
     streams nonblocking;
@@ -333,9 +342,11 @@ TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
     close(r.in);
     const std::string output = read_rest(r.out, got);
     const std::string errors = read_rest(r.err);
-    EXPECT_EQ(finish(r), 0);
+    long cpu_ms = 0;
+    EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
     EXPECT_EQ(output, golden("typical-14.2.out"));
     EXPECT_EQ(errors, "");
+    EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
 }
 
 // ... and so is a non-blocking stdout whose pipe is nearly full and whose
@@ -350,13 +361,14 @@ TEST(ProcessTest, NonBlockingStdoutWaitsForALateReader)
     write_all(r.in, "14.2\n");
     close(r.in);
     pause_briefly();
-    pause_briefly();
     const std::string output = read_rest(r.out);
     const std::string errors = read_rest(r.err);
-    EXPECT_EQ(finish(r), 0);
+    long cpu_ms = 0;
+    EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
     EXPECT_EQ(output.compare(0, filler.size(), filler), 0) << "what the pipe held is lost";
     EXPECT_EQ(output.substr(std::min(filler.size(), output.size())), golden("typical-14.2.out"));
     EXPECT_EQ(errors, "");
+    EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
 }
 
 // A reader that has gone: the program ends by SIGPIPE as Unix tools do, or,
