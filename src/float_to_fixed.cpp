@@ -26,6 +26,7 @@ int decimal_digits(std::uint64_t value, char *digits)
 
 int decimal_digits(big a, char *digits)
 {
+    assert(a.size != 0);
     // Nine digits at a time, least significant first, from the end backwards.
     char text[big_capacity * 10];
     int start = static_cast<int>(sizeof text);
@@ -36,7 +37,8 @@ int decimal_digits(big a, char *digits)
             chunk /= 10;
         }
     }
-    while (start < static_cast<int>(sizeof text) && text[start] == '0') {
+    // `a` is not zero, so a digit other than 0 ends this.
+    while (text[start] == '0') {
         ++start;
     }
     const int count = static_cast<int>(sizeof text) - start;

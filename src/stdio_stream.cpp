@@ -77,14 +77,14 @@ standard_streams open_standard_streams()
 void stream_put(stream &out, const char *text)
 {
     std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const std::size_t written = std::fwrite(text, 1, left, out.file);
-        text += written;
-        left -= written;
-        if (left > 0 && !ready_again(out.file, true)) {
+    std::size_t written = 0;
+    while ((written = std::fwrite(text, 1, left, out.file)) < left) {
+        if (!ready_again(out.file, true)) {
             note_failure(out);
             return;
         }
+        text += written;
+        left -= written;
     }
 }
 

@@ -327,7 +327,8 @@ void pause_briefly()
 }
 
 // A stream left non-blocking is waited for, without spinning: the reply
-// typed slowly, in two parts, well after the program has started to read.
+// typed slowly, in two parts, well after the program has started to read,
+// and the report comes while stdin is still open.
 TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
 {
     streams nonblocking;
@@ -339,12 +340,15 @@ TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
         pause_briefly();
         write_all(r.in, part);
     }
+    const std::string expected = golden("typical-14.2.out");
+    const bool reported = read_until(r.out, expected, got);
     close(r.in);
     const std::string output = read_rest(r.out, got);
     const std::string errors = read_rest(r.err);
     long cpu_ms = 0;
     EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
-    EXPECT_EQ(output, golden("typical-14.2.out"));
+    EXPECT_TRUE(reported) << "no report before stdin was closed";
+    EXPECT_EQ(output, expected);
     EXPECT_EQ(errors, "");
     EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
 }
