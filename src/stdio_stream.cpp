@@ -77,8 +77,11 @@ standard_streams open_standard_streams()
 void stream_put(stream &out, const char *text)
 {
     std::size_t left = std::strlen(text);
-    std::size_t written = 0;
-    while ((written = std::fwrite(text, 1, left, out.file)) < left) {
+    for (;;) {
+        const std::size_t written = std::fwrite(text, 1, left, out.file);
+        if (written == left) {
+            return;
+        }
         if (!ready_again(out.file, true)) {
             note_failure(out);
             return;
