@@ -43,7 +43,7 @@ transcripts() {
 
 # The everyday case, found by its role in the transcript table.
 cat >"$results/typical.cmake" <<EOF
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.21)
 include("$root/tests/transcript_table.cmake")
 transcript_read_table()
 foreach(name IN LISTS transcript_names)

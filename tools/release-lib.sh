@@ -424,7 +424,7 @@ check_wasm() {
   rm -rf "$work"
   mkdir -p "$work"
   release_transcripts "$wasm" "$work/transcripts" \
-    "$(command -v node);--no-warnings;$release_lib_root/cmake/wasi-run.mjs" &&
+    "$(command -v node);--no-warnings;$release_lib_root/web/wasi-run.mjs" &&
     echo "$(basename "$wasm"): every transcript passes under node"
 }
 
