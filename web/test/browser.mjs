@@ -15,11 +15,11 @@
 //   stopped; with --changed-page, the changed build served at the next
 //   visit, the old cache gone and the other page's kept.
 //
-//   node web/test/browser.mjs --page DIR --cases TRANSCRIPTS.json
+//   node web/test/browser.mjs --page DIR --cases tests/transcripts/cases.jsonl
 //        [--engines chromium,firefox,webkit] [--changed-page DIR] [--screenshots DIR]
 //
-// DIR is the built page's folder; TRANSCRIPTS.json the build's
-// tests/transcripts.json. WebKit needs a display: run under xvfb-run -a.
+// DIR is the built page's folder. WebKit needs a display: run under
+// xvfb-run -a.
 // Exit status 0 when everything matched.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';

@@ -4,7 +4,7 @@
 // screen must hold the typical transcript with the typed reply echoed after
 // the prompt, every line end as the terminal writes it (CR LF).
 //
-//   node web/test/wasi-terminal.mjs --module quarterwave.wasm --cases transcripts.json [--node NODE]
+//   node web/test/wasi-terminal.mjs --module quarterwave.wasm --cases tests/transcripts/cases.jsonl [--node NODE]
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { caseWithRole, firstDifference, loadCases, parseOptions } from './cases.mjs';
