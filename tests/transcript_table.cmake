@@ -127,3 +127,26 @@ function(transcript_write_roles folder)
     endforeach()
   endforeach()
 endfunction()
+
+# The output of case NAME as a terminal shows it, the reply echoed where it
+# was typed: after the introduction and the prompt, which are all a run with
+# no number writes before its line ends (the no-number case's stdout). Call
+# after transcript_read_table.
+function(transcript_as_typed name out_var)
+  get_filename_component(recorded "${transcript_table}" DIRECTORY)
+  set(prompted "")
+  foreach(other IN LISTS transcript_names)
+    if("no-number" IN_LIST transcript_${other}_roles)
+      file(READ "${recorded}/${transcript_${other}_stdout}" prompted)
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n+$" "" prompted "${prompted}")
+  file(READ "${recorded}/${transcript_${name}_stdout}" output)
+  string(LENGTH "${prompted}" length)
+  string(SUBSTRING "${output}" 0 ${length} head)
+  if(prompted STREQUAL "" OR NOT head STREQUAL prompted)
+    message(FATAL_ERROR "transcripts: ${name} does not begin with the no-number case's prompt")
+  endif()
+  string(SUBSTRING "${output}" ${length} -1 rest)
+  set(${out_var} "${prompted}${transcript_${name}_reply}${rest}" PARENT_SCOPE)
+endfunction()
