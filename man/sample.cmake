@@ -12,12 +12,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../tests/transcript_table.cmake")
 
 function(man_sample out_var)
   transcript_read_table()
-  set(typical "")
-  foreach(name IN LISTS transcript_names)
-    if("typical" IN_LIST transcript_${name}_roles)
-      set(typical "${name}")
-    endif()
-  endforeach()
+  transcript_with_role(typical typical)
   transcript_as_typed("${typical}" text)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                "${transcript_table}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/transcripts/${transcript_${typical}_stdout}")

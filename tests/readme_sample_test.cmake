@@ -9,12 +9,7 @@ cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
 transcript_read_table()
-set(typical "")
-foreach(name IN LISTS transcript_names)
-  if("typical" IN_LIST transcript_${name}_roles)
-    set(typical "${name}")
-  endif()
-endforeach()
+transcript_with_role(typical typical)
 transcript_as_typed("${typical}" expected)
 
 file(READ "${CMAKE_CURRENT_LIST_DIR}/../README.md" readme)

@@ -128,18 +128,26 @@ function(transcript_write_roles folder)
   endforeach()
 endfunction()
 
+# The case whose roles include ROLE, in out_var; fails when none has it.
+# Call after transcript_read_table.
+function(transcript_with_role role out_var)
+  foreach(name IN LISTS transcript_names)
+    if(role IN_LIST transcript_${name}_roles)
+      set(${out_var} "${name}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "transcripts: no case has the role ${role}")
+endfunction()
+
 # The output of case NAME as a terminal shows it, the reply echoed where it
 # was typed: after the introduction and the prompt, which are all a run with
 # no number writes before its line ends (the no-number case's stdout). Call
 # after transcript_read_table.
 function(transcript_as_typed name out_var)
   get_filename_component(recorded "${transcript_table}" DIRECTORY)
-  set(prompted "")
-  foreach(other IN LISTS transcript_names)
-    if("no-number" IN_LIST transcript_${other}_roles)
-      file(READ "${recorded}/${transcript_${other}_stdout}" prompted)
-    endif()
-  endforeach()
+  transcript_with_role(no-number other)
+  file(READ "${recorded}/${transcript_${other}_stdout}" prompted)
   string(REGEX REPLACE "\n+$" "" prompted "${prompted}")
   file(READ "${recorded}/${transcript_${name}_stdout}" output)
   string(LENGTH "${prompted}" length)
