@@ -299,18 +299,28 @@ async function checkFailedRun(driver) {
   return failures;
 }
 
-// After a run, two more Enters (a second press, a held key's repeat) leave
-// the report and the drawing as they are; Tab then reaches Run again.
+// After a run, more Enters (a second press, then one held, its repeats
+// seen as such) leave the report and the drawing as they are; Tab then
+// reaches Run again.
 async function checkExtraEnters(driver) {
   const failures = [];
   const before = await driver.run(shownRun);
+  await driver.run(() => {
+    window.enterRepeats = 0;
+    document.addEventListener('keydown', (event) => { window.enterRepeats += event.repeat ? 1 : 0; }, true);
+  });
   await driver.press('Enter');
-  await driver.press('Enter');
+  if (driver.hold) {
+    await driver.hold('Enter', 3);
+  }
   const after = await driver.run(shownRun);
-  const state = await driver.run(() => document.body.dataset.state);
+  const [state, repeats] = await driver.run(() => [document.body.dataset.state, window.enterRepeats]);
   if (JSON.stringify(after) !== JSON.stringify(before) || state !== 'done') {
-    failures.push(`two more Enters after the run left the page "${state}"` +
+    failures.push(`more Enters after the run left the page "${state}"` +
                   (after.console === before.console ? '' : `, its console ${firstDifference(before.console, after.console)}`));
+  }
+  if (driver.hold && repeats === 0) {
+    failures.push('the held Enter gave no keydown marked as a repeat');
   }
   await driver.press('Tab');
   const focused = await focusedId(driver);
@@ -736,6 +746,9 @@ async function checkEngine(driver, cases) {
     }
     report(testCase.name, failures);
     await runAgain(driver);
+  }
+  if (!driver.hold) {
+    process.stdout.write(`not run ${engineName}: a held Enter after a run (the driver sends no key repeat)\n`);
   }
   if (!driver.printMedia) {
     process.stdout.write(`not run ${engineName}: printed (the driver cannot show the print media)\n`);

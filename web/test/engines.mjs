@@ -19,6 +19,9 @@
 //                                      each open, goto and reload
 //   press(key, {ctrl, shift})          one key: 'Enter', 'Escape', 'Tab' or a character
 //   type(text)                         printable characters
+//   hold(key, repeats)                 one key held down: its press, then
+//                                      `repeats` more keydowns as its repeat
+//                                      (not WebKit: its driver sends none)
 //   accessibleAs(selector, role, name) null when the engine's accessibility
 //                                      tree has that element with that role
 //                                      and name (any name when it is not
@@ -135,6 +138,12 @@ async function chromiumDriver() {
       await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
         .filter(Boolean).join('+'));
     },
+    async hold(key, repeats) {
+      for (let i = 0; i <= repeats; i++) {
+        await page.keyboard.down(key);
+      }
+      await page.keyboard.up(key);
+    },
     printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
     async accessibleAs(selector, role, name) {
       const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
@@ -173,6 +182,12 @@ async function firefoxDriver() {
       for (const modifier of modifiers.reverse()) {
         await page.keyboard.up(modifier);
       }
+    },
+    async hold(key, repeats) {
+      for (let i = 0; i <= repeats; i++) {
+        await page.keyboard.down(key);
+      }
+      await page.keyboard.up(key);
     },
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
