@@ -382,13 +382,16 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
     for (const bool ignored : {false, true}) {
         streams gone;
         gone.sigpipe_ignored = ignored;
+        const char *inherited = ignored ? "SIGPIPE ignored" : "SIGPIPE default";
         const run r = start(gone);
         close(r.out);
         const run waited{r.pid, r.in, -1, r.err};
-        (void)write(r.in, "14.2\n", 5);  // fails if the program has already ended
+        // The reply, which cannot be sent once the program has ended.
+        if (write(r.in, "14.2\n", 5) < 0) {
+            EXPECT_EQ(errno, EPIPE) << inherited;
+        }
         close(r.in);
         const std::string errors = read_rest(r.err);
-        const char *inherited = ignored ? "SIGPIPE ignored" : "SIGPIPE default";
         EXPECT_EQ(finish(waited), ignored ? 3 : 128 + SIGPIPE) << inherited;
         EXPECT_EQ(errors,
                   ignored ? "quarterwave: the report could not be written: Broken pipe\n" : "")
