@@ -8,7 +8,8 @@
 // non-blocking (an event loop that started it, a shell after such a
 // program): a read or write that would block then fails with EAGAIN. The
 // program waits for the stream instead, as it would on a blocking one.
-// Windows and WASI give no such streams.
+// Windows has no such streams; the WASI module keeps to the imports it has,
+// and its hosts give it streams that wait.
 #if !defined(_WIN32) && !defined(__wasi__)
 #define QUARTERWAVE_WAITS_FOR_STREAMS
 #include <poll.h>
