@@ -52,10 +52,10 @@ int decimal_digits(big a, char *digits)
 // and zeros would make the integer an odd multiple of 5 * 10^(count - 19),
 // divisible by 2 only count - 19 times, while a float of 19 or more digits
 // (times 10 or 100) is mantissa * 2^exponent * scale with the mantissa under
-// 2^24, so under 2^(exponent + 31), and a multiple of 2^exponent: exponent
-// exceeds count - 19. Nor does the carry pass the first digit: no float
-// times 10 or 100 lies within half a unit of the eighteenth digit below a
-// power of ten (the sweep writes every float).
+// 2^24: under 2^(exponent + 31), so count - 19 < 0.31 * (exponent + 31) - 18
+// < exponent, and a multiple of 2^exponent. Nor does the carry pass the
+// first digit: no float times 10 or 100 lies within half a unit of the
+// eighteenth digit below a power of ten (the sweep writes every float).
 void round_to_eighteen_digits(char *digits, int count)
 {
     const int kept = 18;
