@@ -334,7 +334,7 @@ proof() {
 # (the packages that own them, found from the compiler itself), and the
 # tools that wrote the archives and the page.
 buildinfo() {
-  local file="quarterwave-$version-buildinfo.txt"
+  local file="quarterwave-$version-buildinfo.txt" begun=$SECONDS
   echo "--- $file"
   local files=() compiler real asked found
   for compiler in "$work"/build-*/CMakeFiles/*/CMakeCXXCompiler.cmake; do
@@ -390,6 +390,7 @@ buildinfo() {
     dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "${packages[@]}" | sort -u
   } >"$artifacts/$file"
   [ "$(wc -l <"$artifacts/$file")" -gt 3 ] || { echo "release: $file names no package" >&2; exit 1; }
+  echo "    ${#packages[@]} packages owning ${#files[@]} files, in $((SECONDS - begun)) s"
 }
 
 echo "=== quarterwave $version, commit $commit from $from, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
