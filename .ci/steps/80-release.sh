@@ -82,8 +82,8 @@ tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
 tree="$work/unpacked/quarterwave-$version"
 git -C "$work/first" checkout-index --all --prefix="$work/committed/"
 diff -r -x source-date-epoch -x source-commit -x source-commit-object "$work/committed" "$tree"
-[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git log -1 --format=%ct)" ]
-[ "$(cat "$tree/cmake/source-commit")" = "$(git log -1 --format='%H %T')" ]
+[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git -C "$work/first" log -1 --format=%ct)" ]
+[ "$(cat "$tree/cmake/source-commit")" = "$(git -C "$work/first" log -1 --format="%H %T")" ]
 echo "the committed tree, with the commit's time, hash and tree in cmake/"
 
 # The README's install from source, as written but into a scratch prefix, and
