@@ -82,10 +82,12 @@ packages() {
 # from another source (NodeSource's brings npm) conflicts with Debian's npm,
 # and apt would remove it to install that.
 packages_missing() {
-  local list=() installed package
-  mapfile -t list < <(packages "$@") || return 1
-  [ "${#list[@]}" -gt 0 ] || { echo "packages: no group given" >&2; return 1; }
-  installed=" $(dpkg-query -W -f '${Package} ${db:Status-Status}\n' "${list[@]}" 2>/dev/null |
+  local text list=() installed package
+  text="$(packages "$@")" || return 1
+  mapfile -t list <<<"$text"
+  [ -n "$text" ] || { echo "packages: no group given" >&2; return 1; }
+  # dpkg-query fails when it knows one of them not at all: that one is missing.
+  installed=" $({ dpkg-query -W -f '${Package} ${db:Status-Status}\n' "${list[@]}" 2>/dev/null || true; } |
     sed -n 's/^\([^ ]*\) installed$/\1/p' | tr '\n' ' ') "
   for package in "${list[@]}"; do
     case "$package" in
@@ -99,12 +101,13 @@ packages_missing() {
 # install_packages GROUP...: the missing packages of the groups, with
 # apt-get, waiting for another apt-get's dpkg lock.
 install_packages() {
-  local absent=()
-  mapfile -t absent < <(packages_missing "$@") || return 1
-  if [ "${#absent[@]}" -eq 0 ]; then
+  local text absent=()
+  text="$(packages_missing "$@")" || return 1
+  if [ -z "$text" ]; then
     echo "install_packages $*: every package is installed"
     return 0
   fi
+  mapfile -t absent <<<"$text"
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
     --no-install-recommends "${absent[@]}"
 }
