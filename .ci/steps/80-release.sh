@@ -138,6 +138,8 @@ refused() {
     exit 1
   fi
   echo "$1: refused, $(grep -m 1 "$2" "$work/refused-$1.log")"
+  # The work folder a failed release keeps for its logs.
+  rm -rf "$(sed -n 's#^release: logs kept in \(/.*\)/logs$#\1#p' "$work/refused-$1.log")"
 }
 echo "--- a source whose stamps or files were changed is refused"
 # In the tarball: the time moved by a second, the commit's id by one hex
@@ -166,7 +168,7 @@ refused file-changed "is not the tree of commit" \
 # smudge filter, CR LF line ends.
 for attribute in smudge crlf; do
   rm -rf "$work/clone-$attribute"
-  git clone --quiet . "$work/clone-$attribute"
+  git clone --quiet "$work/first" "$work/clone-$attribute"
   if [ "$attribute" = smudge ]; then
     echo 'src/*.cpp filter=typo' >"$work/clone-$attribute/.git/info/attributes"
     git -C "$work/clone-$attribute" config filter.typo.smudge 'sed s/frequency/frequencz/'
