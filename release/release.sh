@@ -235,7 +235,10 @@ windows() {
 # web: quarterwave-<version>-wasi.zip, the program for any WASI (preview 1)
 # host with its runner for node, README.txt and LICENSE, and
 # quarterwave-<version>-web.zip, the page with that module inside, its
-# manifest, service worker and icons, from one WASI build.
+# manifest, service worker and icons, from one WASI build. The zip takes the
+# bare module's place: as every other platform's file, it holds the program
+# with what runs it and its licence, and another host takes the module from
+# it.
 web() {
   local wasi="quarterwave-$version-wasi" folder="quarterwave-$version-web"
   echo "--- $wasi.zip, $folder.zip"
