@@ -123,18 +123,20 @@ release_check_commit() {
     return 1
 }
 
-# release_take_source TREE SOURCE SCAN: TREE is an unpacked source tarball,
-# or what git archive wrote from a clone; the files of its commit (those
-# .gitignore does not ignore) are copied to SOURCE, and its commit is
+# release_take_source TREE SOURCE SCAN [OBJECTS]: TREE is an unpacked source
+# tarball, or what git archive wrote from a clone; the files of its commit
+# (those .gitignore does not ignore) are copied to SOURCE, and its commit is
 # printed. Its stamps are checked first (release_check_commit), then its
 # files: with the stamps as the commit holds them, they must make the tree
 # the commit names (git's own hash, in a scratch repository SCAN), so
 # nothing was added, changed or lost, by hand or by a filter of git archive.
+# With the clone's OBJECTS folder, a refusal names the files that differ.
 release_take_source() {
-  local tree="$1" source="$2" scan="$3" commit recorded
+  local tree="$1" source="$2" scan="$3" objects="${4:-}" commit recorded
   release_check_commit "$tree" || return 1
   read -r commit recorded <"$tree/cmake/source-commit"
-  local git=(env GIT_DIR="$scan" GIT_WORK_TREE="$tree" GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git)
+  local git=(env GIT_DIR="$scan" GIT_WORK_TREE="$tree" GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+             GIT_ALTERNATE_OBJECT_DIRECTORIES="$objects" git)
   "${git[@]}" init -q
   "${git[@]}" add -A
   local stamp template blob
@@ -144,8 +146,12 @@ release_take_source() {
   done < <(release_stamps)
   local made
   made="$("${git[@]}" write-tree)"
+  local differ=""
+  if [ "$made" != "$recorded" ] && "${git[@]}" cat-file -e "$recorded^{tree}" 2>/dev/null; then
+    differ=": $("${git[@]}" diff-tree -r --name-only "$recorded" "$made" | head -n 5 | paste -sd ' ')"
+  fi
   [ "$made" = "$recorded" ] ||
-    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)" ||
+    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)$differ" ||
     return 1
   mkdir -p "$source"
   (cd "$tree" && "${git[@]}" ls-files -z | tar --null --files-from=- --create --file=-) |
@@ -163,7 +169,8 @@ release_archive() {
   local clone="$1" archived="$2" scan="$3" source="$4" commit head object
   mkdir -p "$archived"
   git -C "$clone" archive --format=tar HEAD | tar -x -C "$archived"
-  commit="$(release_take_source "$archived" "$source" "$scan")" || return 1
+  commit="$(release_take_source "$archived" "$source" "$scan" \
+    "$(git -C "$clone" rev-parse --path-format=absolute --git-common-dir)/objects")" || return 1
   head="$(git -C "$clone" rev-parse HEAD)"
   [ "$commit" = "$head" ] || fail "git archive named commit $commit, not HEAD $head" || return 1
   echo "$commit"
@@ -408,6 +415,12 @@ check_windows() {
   grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
   local exe="$work/$folder/quarterwave.exe"
   check_dlls "$exe" >/dev/null || return 1
+  # Its version resource's text fields name the release (the numeric ones
+  # take project()'s numbers alone).
+  local named
+  named="$(strings -el "$exe" | grep -A 1 -x ProductVersion | tail -n 1)"
+  [ "$named" = "$release_lib_version" ] ||
+    fail "$zip: the .exe's ProductVersion is '$named', not $release_lib_version" || return 1
   (
     wine_prefix_make >/dev/null || exit 1
     trap wine_prefix_remove EXIT
