@@ -23,10 +23,10 @@ web_node_modules() {
 # node18_unpack DIR: Debian 12's own node 18, the oldest the runner
 # supports. Debian's nodejs would replace this machine's node, so its
 # packages are downloaded (with the apt configuration in APT_CONFIG, if set)
-# and unpacked into DIR/root, beside it; their libraries are tools/packages.sh's node18
-# group. Its built-in modules are read from /usr/share/nodejs: DIR/node
-# lays the unpacked /usr/share over the real one in a mount namespace of the
-# run's own.
+# and unpacked into DIR/root, beside it; their libraries are the node18
+# group of tools/packages.sh. Its built-in modules are read from
+# /usr/share/nodejs: DIR/node lays the unpacked /usr/share over the real one
+# in a mount namespace of the run's own.
 node18_unpack() {
   local dir version libnode deb multiarch
   dir="$(mkdir -p "$1" && cd "$1" && pwd)" || return 1
@@ -45,9 +45,12 @@ node18_unpack() {
     dpkg-deb -x "$deb" "$dir/root"
   done
   multiarch="$(gcc -dumpmachine)"
+  # As root, or in a user namespace of its own (kernel 5.11 or later) when not.
   cat >"$dir/node" <<SCRIPT
 #!/bin/sh
-exec unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:/usr/share" /usr/share &&
+userns=
+[ "\$(id -u)" = 0 ] || userns=--map-root-user
+exec unshare --mount \$userns sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:/usr/share" /usr/share &&
   LD_LIBRARY_PATH="\$0/usr/lib/$multiarch" exec "\$0/usr/bin/nodejs" "\$@"' "$dir/root" "\$@"
 SCRIPT
   chmod +x "$dir/node"
