@@ -4,11 +4,12 @@
 # through every transcript and on a terminal, the page's WASI layer with the
 # page's module); the module's transcripts and terminal under Debian 12's own
 # node 18, unpacked beside the machine's node; then the page in chromium,
-# firefox-esr and WebKitGTK, one launch each:
-# every transcript case typed, axe-core and the accessibility tree, 390 and
-# 1280 px wide with screenshots, hosted on 127.0.0.1 with the service
-# worker's second visit with the server stopped and its update to a changed
-# build.
+# firefox-esr and WebKitGTK, one launch each, failing on any violation of
+# the page's own policy: every transcript case typed, axe-core and the
+# accessibility tree, 390 (WebKit: 447) and 1280 px wide with screenshots
+# after a report and after a failed run (and printed, in chromium), hosted
+# on 127.0.0.1 with the headers of web/headers, the service worker's second
+# visit with the server stopped and its update to a changed build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
