@@ -10,7 +10,7 @@
 # wasi_runner [ROOT]: the runner in the source tree ROOT (by default this
 # one), which the release ships beside the module.
 wasi_runner() {
-  echo "${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}/cmake/wasi-run.mjs"
+  echo "${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}/web/wasi-run.mjs"
 }
 
 # web_node_modules: the page tests' npm packages into web/node_modules, as

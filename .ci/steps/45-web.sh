@@ -27,10 +27,10 @@ build=build-web
 rm -rf "$build"
 echo "--- building for wasm32-wasi into $build"
 cmake --preset wasi-test
-cmake --build "$build" --parallel 2
+cmake --build --preset wasi-test
 
 echo "--- every test under node"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2
+ctest --preset wasi-test
 grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
@@ -42,13 +42,13 @@ node18_unpack "$node18"
 cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$(wasi_runner)" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
 node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
-  --cases "$build/tests/transcripts.json" --node "$node18/node"
+  --cases tests/transcripts/cases.jsonl --node "$node18/node"
 
 echo "--- the page in chromium, firefox-esr and WebKitGTK"
 # The same page with other bytes, for the service worker's update.
 node web/build-page.mjs "$build/web/quarterwave-page.wasm" changed-build \
   "$build/web/apple-touch-icon.png" "$build/web/page-changed"
-xvfb-run -a node web/test/browser.mjs --page "$page" --cases "$build/tests/transcripts.json" \
+xvfb-run -a node web/test/browser.mjs --page "$page" --cases tests/transcripts/cases.jsonl \
   --changed-page "$build/web/page-changed" --screenshots "$PWD/$build/web/screenshots"
 ls "$build/web/screenshots"
 

@@ -23,11 +23,11 @@
 // Everywhere, a securitypolicyviolation the page hears, or a report of one
 // that the server gets, fails the check it happens in.
 //
-//   node web/test/browser.mjs --page DIR --cases TRANSCRIPTS.json
+//   node web/test/browser.mjs --page DIR --cases tests/transcripts/cases.jsonl
 //        [--engines chromium,firefox,webkit] [--changed-page DIR] [--screenshots DIR]
 //
-// DIR is the built page's folder; TRANSCRIPTS.json the build's
-// tests/transcripts.json. WebKit needs a display: run under xvfb-run -a.
+// DIR is the built page's folder. WebKit needs a display: run under
+// xvfb-run -a.
 // Exit status 0 when everything matched.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';

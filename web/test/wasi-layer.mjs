@@ -4,7 +4,7 @@
 // the recorded bytes; then the layer's answers to calls a correct program
 // never makes (bad fds, pointers past memory), on a memory of its own.
 //
-//   node web/test/wasi-layer.mjs --module quarterwave-page.wasm --cases transcripts.json
+//   node web/test/wasi-layer.mjs --module quarterwave-page.wasm --cases tests/transcripts/cases.jsonl
 import { readFileSync } from 'node:fs';
 import {
   createWasi, runProgram, ERRNO_BADF, ERRNO_FAULT, ERRNO_INVAL, ERRNO_NOSPC, ERRNO_SPIPE, ERRNO_SUCCESS,

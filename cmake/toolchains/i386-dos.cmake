@@ -2,18 +2,17 @@
 # 32-bit operations (so a 386 or later, with an x87 for the float code), and
 # GNU ld with dos/com.ld makes the flat image. The tests run in DOSBox:
 #
-#   cmake --preset dos
-#   cmake --build build-dos && ctest --test-dir build-dos
+#   cmake --preset dos && cmake --build --preset dos && ctest --preset dos
 #
 # g++ -m16 finds its headers where -m32 does: it needs g++-N-multilib, N
-# the version in gcc-version.
+# the version in cmake/gcc-version.
 
 # CMake's own DOS platform (made for Open Watcom) sets DOS and the file names;
 # dos/CMakeLists.txt names the programs .COM.
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/gcc-version" gcc LIMIT_COUNT 1)
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../gcc-version" gcc LIMIT_COUNT 1)
 find_program(DOS_CXX NAMES "g++-${gcc}" g++)
 if(NOT DOS_CXX)
   message(FATAL_ERROR "g++ was not found: install Debian's g++-${gcc} and g++-${gcc}-multilib")
@@ -37,4 +36,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # dos/run.sh starts DOSBox on the program through the launcher the build
 # makes (dos/launch.cpp).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")
+    "${CMAKE_CURRENT_LIST_DIR}/../../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")
