@@ -14,7 +14,7 @@ source tools/targets.sh
 targets_load
 
 # The targets whose row in cmake/targets.txt says cross. i686 is not one:
-# its code (i686, x87 arithmetic, the same g++ 12 and glibc 2.36) is what
+# its code (i686, x87 arithmetic, the same g++ and glibc 2.36) is what
 # 32-x87.sh builds and tests in full natively, and the release's i386
 # programs go through every transcript under qemu-i386 (80-release.sh).
 targets=()
