@@ -1,0 +1,134 @@
+// The float helpers GCC calls for a build without the x87 (-msoft-float), so
+// that QWAVE.COM runs on a 386SX or 486SX alone. libgcc has none for it: its
+// are 32-bit protected-mode code. They work on the encodings alone, with no
+// float operation of their own (which would call them again), round to
+// nearest with ties to even as the x87 does after its reset, and raise no
+// fault. Plain C++, so the host's tests hold them against the hardware
+// (tests/dos_float_test.cpp, tests/dos_float_sweep.cpp). One function per
+// helper the program calls: one no longer called can go alone.
+
+#include "float_bits.h"
+
+#include <cstdint>
+
+namespace {
+
+const std::uint32_t float_quiet_bit = std::uint32_t{1} << (float_mantissa_width - 1);
+
+bool is_nan_bits(std::uint32_t bits)
+{
+    return (bits & ~float_sign_bit) > float_infinity_bits;
+}
+
+// A finite float other than zero as mantissa * 2^exponent with
+// 2^23 <= mantissa < 2^24, subnormals normalised.
+struct unpacked {
+    std::uint32_t mantissa;
+    int exponent;
+};
+
+unpacked unpack(std::uint32_t bits)
+{
+    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
+    unpacked result{bits & float_mantissa_mask, static_cast<int>(biased)};
+    if (biased == 0) {
+        result.exponent = 1;
+        while ((result.mantissa & float_hidden_bit) == 0) {
+            result.mantissa <<= 1;
+            --result.exponent;
+        }
+    }
+    result.mantissa |= float_hidden_bit;
+    result.exponent -= float_exponent_bias + float_mantissa_width;
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// a * b. A NaN operand comes back quieted, the first one first; infinity
+// times zero is the x86's default NaN.
+float __mulsf3(float a, float b)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint32_t y = bits_of(b);
+    const std::uint32_t sign = (x ^ y) & float_sign_bit;
+    if (is_nan_bits(x)) {
+        return float_from_bits(x | float_quiet_bit);
+    }
+    if (is_nan_bits(y)) {
+        return float_from_bits(y | float_quiet_bit);
+    }
+    const std::uint32_t magnitude_x = x & ~float_sign_bit;
+    const std::uint32_t magnitude_y = y & ~float_sign_bit;
+    if (magnitude_x == float_infinity_bits || magnitude_y == float_infinity_bits) {
+        if (magnitude_x == 0 || magnitude_y == 0) {
+            return float_from_bits(float_sign_bit | float_infinity_bits | float_quiet_bit);
+        }
+        return float_from_bits(sign | float_infinity_bits);
+    }
+    if (magnitude_x == 0 || magnitude_y == 0) {
+        return float_from_bits(sign);
+    }
+    const unpacked p = unpack(x);
+    const unpacked q = unpack(y);
+    // 2^46 <= product < 2^48.
+    const std::uint64_t product = std::uint64_t{p.mantissa} * q.mantissa;
+    const int exponent = p.exponent + q.exponent;
+    // Keep 24 bits, or fewer where the result is subnormal. Dropping 50 or
+    // more leaves less than a quarter of the last bit kept: a zero.
+    int dropped = (product >> 47) != 0 ? 24 : 23;
+    if (exponent + dropped < float_lowest_exponent) {
+        dropped = float_lowest_exponent - exponent;
+    }
+    if (dropped >= 50) {
+        return float_from_bits(sign);
+    }
+    std::uint64_t kept = product >> dropped;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << dropped) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) {
+        ++kept;
+    }
+    return float_from_parts(sign, exponent + dropped, kept);
+}
+
+// 0 when a equals b (either zero equals the other), otherwise 1: a NaN
+// equals nothing.
+int __eqsf2(float a, float b)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint32_t y = bits_of(b);
+    if (is_nan_bits(x) || is_nan_bits(y)) {
+        return 1;
+    }
+    return x == y || ((x | y) & ~float_sign_bit) == 0 ? 0 : 1;
+}
+
+// a as a double, which holds every float exactly; a NaN comes back quieted
+// with its payload.
+double __extendsfdf2(float a)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint64_t sign = std::uint64_t{x & float_sign_bit} << 32;
+    const int width_difference = double_mantissa_width - float_mantissa_width;
+    const std::uint32_t magnitude = x & ~float_sign_bit;
+    if (magnitude >= float_infinity_bits) {
+        std::uint64_t mantissa = std::uint64_t{x & float_mantissa_mask} << width_difference;
+        if (mantissa != 0) {
+            mantissa |= std::uint64_t{1} << (double_mantissa_width - 1);
+        }
+        return double_from_bits(sign | (double_exponent_mask << double_mantissa_width) | mantissa);
+    }
+    if (magnitude == 0) {
+        return double_from_bits(sign);
+    }
+    const unpacked p = unpack(x);
+    const std::uint64_t biased =
+        static_cast<std::uint64_t>(p.exponent + float_mantissa_width + double_exponent_bias);
+    const std::uint64_t fraction = std::uint64_t{p.mantissa & float_mantissa_mask}
+                                   << width_difference;
+    return double_from_bits(sign | (biased << double_mantissa_width) | fraction);
+}
+}
