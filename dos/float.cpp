@@ -73,25 +73,31 @@ float __mulsf3(float a, float b)
     }
     const unpacked p = unpack(x);
     const unpacked q = unpack(y);
-    // 2^46 <= product < 2^48.
+    // 2^46 <= product < 2^48. Its top 32 bits, the last one set when any bit
+    // below them is (a sticky bit), lose nothing the rounding needs; then
+    // 2^31 <= m, the 24 bits to keep above 8 to round by.
     const std::uint64_t product = std::uint64_t{p.mantissa} * q.mantissa;
-    const int exponent = p.exponent + q.exponent;
-    // Keep 24 bits, or fewer where the result is subnormal. Dropping 50 or
-    // more leaves less than a quarter of the last bit kept: a zero.
-    int dropped = (product >> 47) != 0 ? 24 : 23;
-    if (exponent + dropped < float_lowest_exponent) {
-        dropped = float_lowest_exponent - exponent;
+    std::uint32_t m = static_cast<std::uint32_t>(product >> 16) | ((product & 0xFFFFu) != 0 ? 1 : 0);
+    int exponent = p.exponent + q.exponent + 16;
+    if ((m >> 31) == 0) {
+        m <<= 1;
+        --exponent;
     }
-    if (dropped >= 50) {
-        return float_from_bits(sign);
+    // A subnormal result keeps fewer bits: shift the rest into the sticky bit.
+    const int shift = float_lowest_exponent - (exponent + 8);
+    if (shift >= 32) {
+        m = 1;
+        exponent += shift;
+    } else if (shift > 0) {
+        m = (m >> shift) | ((m << (32 - shift)) != 0 ? 1 : 0);
+        exponent += shift;
     }
-    std::uint64_t kept = product >> dropped;
-    const std::uint64_t rest = product & ((std::uint64_t{1} << dropped) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
+    std::uint32_t kept = m >> 8;
+    const std::uint32_t rest = m & 0xFFu;
+    if (rest > 0x80u || (rest == 0x80u && (kept & 1) != 0)) {
         ++kept;
     }
-    return float_from_parts(sign, exponent + dropped, kept);
+    return float_from_parts(sign, exponent + 8, kept);
 }
 
 // 0 when a equals b (either zero equals the other), otherwise 1: a NaN
@@ -107,28 +113,29 @@ int __eqsf2(float a, float b)
 }
 
 // a as a double, which holds every float exactly; a NaN comes back quieted
-// with its payload.
+// with its payload. The double is made as two words: the high one holds the
+// sign, the exponent and the top 20 bits of the mantissa.
 double __extendsfdf2(float a)
 {
     const std::uint32_t x = bits_of(a);
-    const std::uint64_t sign = std::uint64_t{x & float_sign_bit} << 32;
-    const int width_difference = double_mantissa_width - float_mantissa_width;
     const std::uint32_t magnitude = x & ~float_sign_bit;
+    const int high_width = double_mantissa_width - 32;
+    const int low_shift = 32 - (float_mantissa_width - high_width);
+    std::uint32_t high = 0;
+    std::uint32_t fraction = 0;
     if (magnitude >= float_infinity_bits) {
-        std::uint64_t mantissa = std::uint64_t{x & float_mantissa_mask} << width_difference;
-        if (mantissa != 0) {
-            mantissa |= std::uint64_t{1} << (double_mantissa_width - 1);
+        fraction = x & float_mantissa_mask;
+        high = static_cast<std::uint32_t>(double_exponent_mask << high_width);
+        if (fraction != 0) {
+            high |= std::uint32_t{1} << (high_width - 1);
         }
-        return double_from_bits(sign | (double_exponent_mask << double_mantissa_width) | mantissa);
+    } else if (magnitude != 0) {
+        const unpacked p = unpack(x);
+        fraction = p.mantissa & float_mantissa_mask;
+        high = static_cast<std::uint32_t>(p.exponent + float_mantissa_width + double_exponent_bias)
+               << high_width;
     }
-    if (magnitude == 0) {
-        return double_from_bits(sign);
-    }
-    const unpacked p = unpack(x);
-    const std::uint64_t biased =
-        static_cast<std::uint64_t>(p.exponent + float_mantissa_width + double_exponent_bias);
-    const std::uint64_t fraction = std::uint64_t{p.mantissa & float_mantissa_mask}
-                                   << width_difference;
-    return double_from_bits(sign | (biased << double_mantissa_width) | fraction);
+    high |= (x & float_sign_bit) | (fraction >> (32 - low_shift));
+    return double_from_bits((std::uint64_t{high} << 32) | (fraction << low_shift));
 }
 }
