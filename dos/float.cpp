@@ -77,7 +77,8 @@ float __mulsf3(float a, float b)
     // below them is (a sticky bit), lose nothing the rounding needs; then
     // 2^31 <= m, the 24 bits to keep above 8 to round by.
     const std::uint64_t product = std::uint64_t{p.mantissa} * q.mantissa;
-    std::uint32_t m = static_cast<std::uint32_t>(product >> 16) | ((product & 0xFFFFu) != 0 ? 1 : 0);
+    std::uint32_t m =
+        static_cast<std::uint32_t>(product >> 16) | ((product & 0xFFFFu) != 0 ? 1 : 0);
     int exponent = p.exponent + q.exponent + 16;
     if ((m >> 31) == 0) {
         m <<= 1;

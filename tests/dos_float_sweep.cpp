@@ -85,7 +85,8 @@ bool check(std::uint32_t pattern)
            (equal == hardware_equal ||
             report(pattern, "__eqsf2 with 0 (1: equal)", static_cast<std::uint64_t>(equal),
                    static_cast<std::uint64_t>(hardware_equal))) &&
-           same(pattern, "__extendsfdf2", bits_of(__extendsfdf2(x)), bits_of(static_cast<double>(x)));
+           same(pattern, "__extendsfdf2", bits_of(__extendsfdf2(x)),
+                bits_of(static_cast<double>(x)));
 }
 
 // Worker `index` of `count` takes every count-th stride step.
@@ -134,9 +135,12 @@ int main(int argc, char **argv)
     if (mismatch_found.load()) {
         return 1;
     }
-    const std::uint64_t checked = 0xFFFFFFFFu / stride + (0xFFFFFFFFu % stride == 0 ? 1 : 2);
-    (void)std::printf("%" PRIu64 " floats, every %" PRIu64
-                      " from 0 and the last: each helper gave the hardware's result\n",
-                      checked, stride);
+    if (stride == 1) {
+        (void)std::printf("every float: each helper gave the hardware's result\n");
+    } else {
+        (void)std::printf("every %" PRIu64 "th float from 0, and the last: each helper gave the "
+                          "hardware's result\n",
+                          stride);
+    }
     return 0;
 }

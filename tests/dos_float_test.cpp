@@ -67,19 +67,19 @@ testing::AssertionResult multiplies_as_hardware(std::uint32_t x, std::uint32_t y
     if (got == expected || (is_quiet_nan(got) && is_nan(expected))) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << std::hex << "0x" << x << " * 0x" << y << ": got 0x"
-                                       << got << ", the hardware 0x" << expected;
+    return testing::AssertionFailure() << std::hex << "0x" << x << " * 0x" << y << ": got 0x" << got
+                                       << ", the hardware 0x" << expected;
 }
 
 // Patterns on both sides of each boundary of the encoding.
 const std::uint32_t edge_patterns[] = {
-    0x00000000u, 0x80000000u,  // the zeros
+    0x00000000u, 0x80000000u,                                         // the zeros
     0x00000001u, 0x00000002u, 0x00000003u, 0x00400000u, 0x007FFFFFu,  // subnormals
-    0x00800000u, 0x00800001u, 0x00FFFFFFu,  // the smallest normals
+    0x00800000u, 0x00800001u, 0x00FFFFFFu,                            // the smallest normals
     0x3F000000u, 0x3F800000u, 0x3F800001u, 0x3FFFFFFFu, 0x40000000u,  // 0.5, 1, 2
-    0x5F800000u, 0x1F800000u,  // 2^64 and 2^-64, which meet at 1
-    0x7F000000u, 0x7F7FFFFFu,  // the largest
-    0x7F800000u, 0xFF800000u,  // the infinities
+    0x5F800000u, 0x1F800000u,               // 2^64 and 2^-64, which meet at 1
+    0x7F000000u, 0x7F7FFFFFu,               // the largest
+    0x7F800000u, 0xFF800000u,               // the infinities
     0x7FC00000u, 0x7F800001u, 0xFFFFFFFFu,  // quiet and signalling NaNs
     0xBF800000u, 0x807FFFFFu, 0xC0400000u,  // negatives
 };
