@@ -19,10 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-#ifndef QUARTERWAVE_SWEEP_ONE_THREAD
 #include <thread>
-#endif
+#include <vector>
 
 extern "C" {
 float __mulsf3(float a, float b);
@@ -120,9 +118,6 @@ int main(int argc, char **argv)
         (void)std::fprintf(stderr, "usage: dos_float_sweep [--stride N], N from 1 to 2^32 - 1\n");
         return 2;
     }
-#ifdef QUARTERWAVE_SWEEP_ONE_THREAD
-    sweep_share(stride, 0, 1);
-#else
     const unsigned count = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;
     for (unsigned index = 0; index < count; ++index) {
@@ -131,7 +126,6 @@ int main(int argc, char **argv)
     for (std::thread &worker : workers) {
         worker.join();
     }
-#endif
     if (mismatch_found.load()) {
         return 1;
     }
