@@ -501,7 +501,9 @@ check_dos_zip() {
   local program="$work/unzipped/QWAVE/QWAVE.COM" size
   size="$(stat -c %s "$program")"
   [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
-  { cmake -S "$release_lib_root" --preset dos -B "$work/build" -DBUILD_TESTING=OFF &&
+  # The release's own build sees none of the caller's flags; nor may this one.
+  { env -u CXXFLAGS -u LDFLAGS cmake -S "$release_lib_root" --preset dos -B "$work/build" \
+    -DBUILD_TESTING=OFF &&
     cmake --build "$work/build" --target quarterwave launch; } \
     >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; fail "the DOS program and launcher did not build"; } || return 1
