@@ -1,11 +1,12 @@
 // The float helpers GCC calls for a build without the x87 (-msoft-float), so
-// that QWAVE.COM runs on a 386SX or 486SX alone. libgcc has none for it: its
-// are 32-bit protected-mode code. They work on the encodings alone, with no
-// float operation of their own (which would call them again), round to
-// nearest with ties to even as the x87 does after its reset, and raise no
-// fault. Plain C++, so the host's tests hold them against the hardware
-// (tests/dos_float_test.cpp, tests/dos_float_sweep.cpp). One function per
-// helper the program calls: one no longer called can go alone.
+// that QWAVE.COM runs on a 386SX or 486SX alone; libgcc's are 32-bit
+// protected-mode code, which real mode cannot run. They work on the
+// encodings alone, with no float operation of their own (which would call
+// them again), round to nearest with ties to even as the x87 does after its
+// reset, and raise no fault. Plain C++, so the host's tests hold them
+// against the hardware (tests/dos_float_test.cpp, tests/dos_float_sweep.cpp).
+// One function per helper the program calls: one no longer called can go
+// alone.
 
 #include "float_bits.h"
 
@@ -74,8 +75,8 @@ float __mulsf3(float a, float b)
     const unpacked p = unpack(x);
     const unpacked q = unpack(y);
     // 2^46 <= product < 2^48. Its top 32 bits, the last one set when any bit
-    // below them is (a sticky bit), lose nothing the rounding needs; then
-    // 2^31 <= m, the 24 bits to keep above 8 to round by.
+    // below them is (a sticky bit), lose nothing the rounding needs. Then
+    // 2^31 <= m: 24 bits to keep, and 8 below them to round by.
     const std::uint64_t product = std::uint64_t{p.mantissa} * q.mantissa;
     std::uint32_t m =
         static_cast<std::uint32_t>(product >> 16) | ((product & 0xFFFFu) != 0 ? 1 : 0);
@@ -137,6 +138,7 @@ double __extendsfdf2(float a)
                << high_width;
     }
     high |= (x & float_sign_bit) | (fraction >> (32 - low_shift));
+    // The low word begins with the mantissa's last 3 bits.
     return double_from_bits((std::uint64_t{high} << 32) | (fraction << low_shift));
 }
 }
