@@ -59,7 +59,7 @@ const watch = `<script>(() => {
 
 // The floor: the recorded intro and prompt as the page's only text; and the
 // page itself, both with the watch first in their head.
-const recorded = caseWithRole(loadCases(join(build, 'tests', 'transcripts.json')), 'typical').stdout;
+const recorded = caseWithRole(loadCases(join(sourceDir, 'tests', 'transcripts', 'cases.jsonl')), 'typical').stdout;
 const intro = recorded.slice(0, recorded.indexOf(PROMPT) + PROMPT.length);
 const escaped = intro.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 const folder = mkdtempSync(join(tmpdir(), 'quarterwave-bench-'));

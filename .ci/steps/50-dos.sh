@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DOS program (QWAVE.COM, built by Debian's g++ with cmake/i386-dos.cmake)
+# The DOS program (QWAVE.COM, built by Debian's g++ with cmake/toolchains/i386-dos.cmake)
 # through every transcript in DOSBox, line ends CR LF, standard error and exit
 # status included (dos/run.sh and its launcher). Its build fails if its code
 # holds an x87 instruction (dos/check-x87.sh); its float helpers are checked
@@ -17,7 +17,7 @@ release_install cmake make g++ "${dos_packages[@]}"
 build=build-dos
 echo "--- building the DOS program into $build"
 cmake --preset dos
-cmake --build "$build" --parallel 4
+cmake --build --preset dos
 ls -l "$build/qwave.com"
 
 echo "--- the float helpers against this machine's floats, for every float"
@@ -29,7 +29,7 @@ begun=$SECONDS
 echo "the whole sweep of the float helpers: $((SECONDS - begun)) s on $(nproc) cores"
 
 echo "--- every transcript in DOSBox"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset dos
 
 # No transcript has a stream that fails for DOS's own reasons: a closed
 # handle gives DOS error 6, which the program must name.
