@@ -3,7 +3,7 @@
 # DOSBox's own shell (which has no pipes): the last file they write must be
 # the recorded report for 14.2, the frequency they give, in CR LF.
 #
-#   tests/dos_readme_test.sh README QWAVE.COM EXPECTED-REPORT
+#   tests/dos_readme_examples_test.sh README QWAVE.COM EXPECTED-REPORT
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
