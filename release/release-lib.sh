@@ -483,8 +483,9 @@ check_web_zip() {
 
 # check_dos_zip FILE: the zip holds QWAVE.COM, README.TXT and LICENSE.TXT in
 # one folder, every name 8.3 in capitals and the texts in CR LF; the program
-# fits one 64 KiB segment and passes every transcript in DOSBox, every line
-# end CR LF, through a launcher built here from the checked-out source.
+# fits one 64 KiB segment, is the one the checked-out source builds here, has
+# no x87 instruction in its code (by that build's link map), and passes every
+# transcript in DOSBox, every line end CR LF, through a launcher built here.
 check_dos_zip() {
   local zip="$1" work="$release_lib_work/dos"
   rm -rf "$work"
@@ -509,13 +510,20 @@ check_dos_zip() {
   local program="$work/unzipped/QWAVE/QWAVE.COM" size
   size="$(stat -c %s "$program")"
   [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
-  { cmake -S "$release_lib_root" --preset dos -B "$work/build" -DBUILD_TESTING=OFF &&
-    cmake --build "$work/build" --target launch; } \
+  # The release's own build sees none of the caller's flags; nor may this one.
+  { env -u CXXFLAGS -u LDFLAGS cmake -S "$release_lib_root" --preset dos -B "$work/build" \
+    -DBUILD_TESTING=OFF &&
+    cmake --build "$work/build" --target quarterwave launch; } \
     >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; fail "the DOS launcher did not build"; } || return 1
+    { cat "$work/build.log" >&2; fail "the DOS program and launcher did not build"; } || return 1
+  cmp -s "$program" "$work/build/qwave.com" ||
+    fail "QWAVE.COM in $zip is not the one this source builds" || return 1
+  "$release_lib_root/dos/check-x87.sh" "$program" "$work/build/quarterwave.map" ||
+    fail "QWAVE.COM in $zip has x87 instructions" || return 1
   release_transcripts "$program" "$work/transcripts" \
     "$release_lib_root/dos/run.sh;$work/build/dos/launch.com" CRLF &&
-    echo "$(basename "$zip"): QWAVE.COM, $size bytes; every transcript passes in DOSBox, in CR LF"
+    echo "$(basename "$zip"): QWAVE.COM, $size bytes, no x87 instruction;" \
+      "every transcript passes in DOSBox, in CR LF"
 }
 
 # check_source FILE: the committed tree under one top folder, nothing else:

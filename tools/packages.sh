@@ -59,7 +59,9 @@ packages() {
       # The libraries of Debian 12's own node 18 (tools/node18.sh).
       node18) echo libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g ;;
       web) packages wasi web-check node18; echo googletest ;;
-      dos) echo cmake make "g++-$gcc-multilib" dosbox ;;
+      # The DOS build, its check in DOSBox, and its float helpers checked
+      # against this machine's floats.
+      dos) echo cmake make g++ "g++-$gcc-multilib" dosbox ;;
       startup) echo cmake valgrind time gcc libc6-dev binutils ;;
       # A release and its checks, on amd64: every release row's compilers,
       # Windows, WASI, the page and DOS. The checks download each

@@ -1,6 +1,6 @@
 # DOS .COM programs with Debian's own g++: -m16 emits code for real mode with
-# 32-bit operations (so a 386 or later, with an x87 for the float code), and
-# GNU ld with dos/com.ld makes the flat image. The tests run in DOSBox:
+# 32-bit operations (so a 386 or later), and GNU ld with dos/com.ld makes the
+# flat image. The tests run in DOSBox:
 #
 #   cmake --preset dos && cmake --build --preset dos && ctest --preset dos
 #
@@ -19,10 +19,14 @@ if(NOT DOS_CXX)
 endif()
 set(CMAKE_CXX_COMPILER "${DOS_CXX}")
 # No C library and no C++ runtime: no exceptions, RTTI, unwind tables or
-# guarded statics. The x86_64 multiarch folder holds the kernel headers that
-# g++-multilib's /usr/include/asm link would otherwise name.
-set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics -idirafter /usr/include/x86_64-linux-gnu")
+# guarded statics. No x87 either, so that a 386SX or 486SX without a
+# coprocessor runs the program: g++ calls a helper for each float operation
+# instead (dos/float.cpp), and dos/check-x87.sh fails the build if an x87
+# instruction is left. The x86_64 multiarch folder holds the kernel headers
+# that g++-multilib's /usr/include/asm link would otherwise name.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -msoft-float -ffreestanding -fno-exceptions -fno-rtti \
+-fno-pic -fno-asynchronous-unwind-tables -fno-threadsafe-statics \
+-idirafter /usr/include/x86_64-linux-gnu")
 # Small before fast, and never the asserts: they would need a C library to
 # report through. (g++'s own defaults for each build type would come after
 # anything given as _INIT.)
