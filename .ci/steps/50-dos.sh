@@ -6,13 +6,11 @@
 # on this machine over every float the program gives them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
 
-# g++ -m16 takes its headers where -m32 does, from g++-12-multilib (see
-# 32-x87.sh for why not g++-multilib).
-echo "--- installing dosbox and g++-12-multilib"
-release_install cmake make g++ "${dos_packages[@]}"
+# g++ -m16 takes its headers where -m32 does, from g++-N-multilib.
+echo "--- installing dosbox and g++'s 32-bit headers"
+install_packages dos
 
 build=build-dos
 echo "--- building the DOS program into $build"

@@ -4,16 +4,18 @@
 #
 #   cmake --preset dos && cmake --build --preset dos && ctest --preset dos
 #
-# g++ -m16 finds its headers where -m32 does: it needs g++-12-multilib.
+# g++ -m16 finds its headers where -m32 does: it needs g++-N-multilib, N
+# the version in cmake/gcc-version.
 
 # CMake's own DOS platform (made for Open Watcom) sets DOS and the file names;
 # dos/CMakeLists.txt names the programs .COM.
 set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
-find_program(DOS_CXX NAMES g++-12 g++)
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../gcc-version" gcc LIMIT_COUNT 1)
+find_program(DOS_CXX NAMES "g++-${gcc}" g++)
 if(NOT DOS_CXX)
-  message(FATAL_ERROR "g++ was not found: install Debian's g++-12 and g++-12-multilib")
+  message(FATAL_ERROR "g++ was not found: install Debian's g++-${gcc} and g++-${gcc}-multilib")
 endif()
 set(CMAKE_CXX_COMPILER "${DOS_CXX}")
 # No C library and no C++ runtime: no exceptions, RTTI, unwind tables or
