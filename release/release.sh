@@ -291,7 +291,7 @@ proof() {
   fi
   local begun=$SECONDS
   quietly sweep.log "$work/build-static-amd64/proof/sweep" --stride "$sweep_stride"
-  # The sweep's last line: "stride S, T threads: N patterns checked, RESULT".
+  # The sweep's last line: "stride S, N patterns checked, RESULT".
   local last stride patterns result
   last="$(tail -n 1 "$work/logs/sweep.log")"
   echo "    $last, in $((SECONDS - begun)) s"
