@@ -102,6 +102,9 @@ async function load(driver, url, isPage) {
   await until(driver, reading, 'the prompt');
   await driver.run(watchReport);
   await driver.type(REPLY);
+  // Enter as a person presses it, once the typed line is on the screen:
+  // the frames of keys typed a moment ago would hold up the report's.
+  await pause(PAUSE);
   await driver.press('Enter');
   return { painted, report: await until(driver, reportTime, 'the report') };
 }
