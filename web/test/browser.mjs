@@ -491,15 +491,20 @@ async function checkFirstOutput(driver, typical) {
 }
 
 // Keys typed while the program starts are kept for its first read: the
-// page's frames are held (so is its start, which waits for the first frame)
-// while the keys are typed, then let go.
-const HOLD_FRAMES = `(() => {
+// page's start (after its first paint, or a frame, or a moment) is held while
+// the keys are typed, then let go.
+const HOLD_START = `(() => {
   const held = [];
-  const original = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => held.push(callback);
-  window.releaseFrames = () => {
-    window.requestAnimationFrame = original;
-    held.splice(0).forEach((callback) => original(callback));
+  const hold = (object, name) => {
+    const original = object[name];
+    object[name] = function (...args) { held.push(() => original.apply(this, args)); };
+    return () => { object[name] = original; };
+  };
+  const restore = [hold(window, 'setTimeout'), hold(window, 'requestAnimationFrame'),
+                   hold(PerformanceObserver.prototype, 'observe')];
+  window.releaseStart = () => {
+    restore.forEach((undo) => undo());
+    held.splice(0).forEach((call) => call());
   };
 })();`;
 const typedEarly = [
@@ -515,7 +520,7 @@ async function checkEarlyKeys(driver, fileUrl, typical) {
   }
   const at = typical.stdout.indexOf(PROMPT) + PROMPT.length;
   for (const [name, before, after] of typedEarly) {
-    await driver.open(fileUrl, { ...DESKTOP, before: HOLD_FRAMES });
+    await driver.open(fileUrl, { ...DESKTOP, before: HOLD_START });
     const failures = [];
     await driver.run(() => document.querySelector('#console input').focus());
     for (const line of before.split(/(\n)/).filter(Boolean)) {
@@ -525,7 +530,7 @@ async function checkEarlyKeys(driver, fileUrl, typical) {
     if (state !== 'starting') {
       failures.push(`the page was "${state}" while the keys were typed, not starting`);
     }
-    await driver.run(() => window.releaseFrames());
+    await driver.run(() => window.releaseStart());
     try {
       if (after !== '') {
         await waitForState(driver, ['reading']);
