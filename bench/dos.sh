@@ -31,30 +31,16 @@ emulator="$root/dos/run.sh;$build/dos/launch.com"
 results="$(mktemp -d /tmp/quarterwave-dos-bench.XXXXXX)"
 trap 'rm -rf "$results"' EXIT
 
-# transcripts PARAGRAPHS [CASE]: the recorded cases (or one) with no more than
-# PARAGRAPHS free for the program.
+# transcripts PARAGRAPHS [ROLE]: the recorded cases (or the one with that
+# role in the transcript table) with no more than PARAGRAPHS free for the
+# program.
 transcripts() {
   local args=("-DPROGRAM=$program" "-DEMULATOR=$emulator" -DLINE_END=CRLF
               "-DWORK_DIR=$results/$1")
-  [ -z "${2:-}" ] || args+=("-DCASE=$2")
+  [ -z "${2:-}" ] || args+=("-DROLE=$2")
   QUARTERWAVE_DOS_PARAGRAPHS="$1" cmake "${args[@]}" -P "$root/tests/run_transcripts.cmake" \
     >"$results/$1.log" 2>&1
 }
-
-# The everyday case, found by its role in the transcript table.
-cat >"$results/typical.cmake" <<EOF
-cmake_minimum_required(VERSION 3.16)
-include("$root/tests/transcript_table.cmake")
-transcript_read_table()
-foreach(name IN LISTS transcript_names)
-  if("typical" IN_LIST transcript_\${name}_roles)
-    message("\${name}")
-  endif()
-endforeach()
-EOF
-typical="$(cmake -P "$results/typical.cmake" 2>&1)"
-typical="${typical%%$'\n'*}"
-[ -n "$typical" ] || { echo "dos: no transcript has the role typical" >&2; exit 1; }
 
 status=0
 size="$(stat -c %s "$program")"
@@ -64,7 +50,7 @@ echo "QWAVE.COM: $size bytes (goal: at most $goal_size)"
 echo "memory the program keeps: $kept paragraphs, $((kept * 16)) bytes (PSP, image, BSS, stack)"
 [ "$size" -le "$goal_size" ] || { echo "dos: QWAVE.COM is over its goal" >&2; status=1; }
 
-if transcripts "$goal_free_paragraphs" "$typical"; then
+if transcripts "$goal_free_paragraphs" typical; then
   echo "with $goal_free_paragraphs paragraphs ($((goal_free_paragraphs * 16)) bytes) free: the typical case passes"
 else
   echo "dos: the typical case fails with 64 KB free:" >&2
@@ -77,7 +63,7 @@ low=0
 high=$goal_free_paragraphs
 while [ $((high - low)) -gt 1 ]; do
   middle=$(((low + high) / 2))
-  if transcripts "$middle" "$typical"; then
+  if transcripts "$middle" typical; then
     high=$middle
   else
     low=$middle

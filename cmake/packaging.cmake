@@ -8,7 +8,10 @@
 
 include(GNUInstallDirs)
 
-# The page names the release and its date (cmake/version.cmake).
+# The page names the release and its date (cmake/version.cmake), and shows
+# the typical transcript as its sample run.
+include(man/sample.cmake)
+man_sample(QUARTERWAVE_SAMPLE)
 set(man_page "${CMAKE_CURRENT_BINARY_DIR}/quarterwave.1")
 configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
 

@@ -2,9 +2,10 @@
 #define QUARTERWAVE_CASE_NAME_H
 
 // Test names spelled from the case itself, so that `ctest -R 14_2` finds the
-// cases for 14.2: letters and digits as they are, a point as '_', signs and
-// blanks as words, any other byte in hex. Long texts keep their head and tail,
-// where such cases differ.
+// cases for 14.2: letters and digits as they are, a point or a space as '_',
+// signs and other blanks as words, any other byte in hex. Long texts keep
+// their head and tail, where such cases differ. GoogleTest refuses two cases
+// of one name, so a pair that spells alike fails at once.
 
 #include <charconv>
 #include <cstdio>
@@ -18,14 +19,12 @@ inline std::string case_name(const std::string &text)
             (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (alphanumeric) {
             name += c;
-        } else if (c == '.') {
+        } else if (c == '.' || c == ' ') {
             name += '_';
         } else if (c == '-') {
             name += "minus";
         } else if (c == '+') {
             name += "plus";
-        } else if (c == ' ') {
-            name += "_space_";
         } else if (c == '\t') {
             name += "_tab_";
         } else if (c == '\n') {

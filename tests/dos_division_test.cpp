@@ -38,7 +38,7 @@ std::string division_name(const testing::TestParamInfo<division_case> &info)
 
 class DosUnsignedDivisionTest : public testing::TestWithParam<unsigned_case> {};
 
-TEST_P(DosUnsignedDivisionTest, GivesTheHostsQuotientAndRemainder)
+TEST_P(DosUnsignedDivisionTest, MatchesTheHost)
 {
     const unsigned_case &c = GetParam();
     std::uint64_t remainder = 0;
@@ -67,7 +67,7 @@ struct signed_case {
 
 class DosSignedDivisionTest : public testing::TestWithParam<signed_case> {};
 
-TEST_P(DosSignedDivisionTest, TruncatesTowardZeroAsTheHostDoes)
+TEST_P(DosSignedDivisionTest, TruncatesTowardZero)
 {
     const signed_case &c = GetParam();
     EXPECT_EQ(__divdi3(c.numerator, c.divisor), c.numerator / c.divisor);

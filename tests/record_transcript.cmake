@@ -1,7 +1,6 @@
 # Records the results of a new transcript case from the built program, for
-# review before commit: add its line to tests/transcripts/cases.txt with the
-# name and the reply alone (name, tab, the reply as a JSON string literal),
-# then
+# review before commit: add its line to tests/transcripts/cases.jsonl with
+# the name and the reply alone ({"name": "new-case", "reply": "0\n"}), then
 #
 #   cmake -DPROGRAM=build/quarterwave -DCASE=<name> -P tests/record_transcript.cmake
 #
@@ -18,6 +17,26 @@ if(NOT PROGRAM OR NOT CASE)
 endif()
 include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
 transcript_read_table()
+
+# The JSON string literal of `text`, as the table writes it.
+function(json_quote text out_var)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  string(REPLACE "\n" "\\n" text "${text}")
+  string(REPLACE "\r" "\\r" text "${text}")
+  string(REPLACE "\t" "\\t" text "${text}")
+  foreach(code RANGE 1 31)
+    string(ASCII ${code} char)
+    if(text MATCHES "${char}")
+      math(EXPR high "${code} / 16")
+      math(EXPR low "${code} % 16")
+      string(SUBSTRING "0123456789abcdef" ${low} 1 low)
+      string(REPLACE "${char}" "\\u00${high}${low}" text "${text}")
+    endif()
+  endforeach()
+  set(${out_var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
 if(NOT DEFINED transcript_${CASE}_reply)
   message(FATAL_ERROR "record_transcript: add the line for ${CASE} to ${transcript_table} first")
 endif()
@@ -48,13 +67,15 @@ endif()
 
 file(READ "${work}/err" errors)
 file(REMOVE_RECURSE "${work}")
-transcript_quote("${errors}" errors)
-transcript_quote("${transcript_${CASE}_reply}" reply)
-set(recorded "${CASE}\t${reply}\t${status}\t${stdout_file}\t${errors}")
+json_quote("${errors}" errors)
+json_quote("${transcript_${CASE}_reply}" reply)
+string(CONCAT recorded "{\"name\": \"${CASE}\", \"reply\": ${reply}, \"status\": ${status}, "
+       "\"stdout\": \"${stdout_file}\", \"stderr\": ${errors}")
 if(NOT transcript_${CASE}_roles STREQUAL "")
-  string(REPLACE ";" "," roles "${transcript_${CASE}_roles}")
-  string(APPEND recorded "\t${roles}")
+  string(REPLACE ";" "\", \"" roles "${transcript_${CASE}_roles}")
+  string(APPEND recorded ", \"roles\": [\"${roles}\"]")
 endif()
+string(APPEND recorded "}")
 
 # The table again with the case's line replaced, every other line as it was.
 set(rewritten "")

@@ -16,8 +16,11 @@ endforeach()
 file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/transcripts/typical-14.2.out"
      "${WORK_DIR}/transcripts/typical-14.2.out")
 
-set(kept "# a comment\ntypical\t\"14.2\\n\"\t0\ttypical-14.2.out\t\"\"\ttypical\n")
-file(WRITE "${WORK_DIR}/transcripts/cases.txt" "${kept}new-case\t\"0\\n\"")
+set(kept [=[{"name": "typical", "reply": "14.2\n", "status": 0, "stdout": "typical-14.2.out", "stderr": "", "roles": ["typical"]}
+]=])
+# A reply with the bytes the table must escape, and one it need not.
+set(new [=[{"name": "new-case", "reply": "\u001b\"\\;[0\n", "roles": ["a", "b"]}]=])
+file(WRITE "${WORK_DIR}/transcripts/cases.jsonl" "${kept}${new}")
 execute_process(COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${PROGRAM}" -DCASE=new-case
                         -P "${WORK_DIR}/record_transcript.cmake"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output
@@ -26,8 +29,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "recording failed (${status}):\n${output}")
 endif()
 
-file(READ "${WORK_DIR}/transcripts/cases.txt" table)
-set(expected "${kept}new-case\t\"0\\n\"\t1\tnew-case.out\t\"Floating point error: Divide by 0.\\n\"\n")
+file(READ "${WORK_DIR}/transcripts/cases.jsonl" table)
+set(expected [=[{"name": "new-case", "reply": "\u001b\"\\;[0\n", "status": 2, "stdout": "new-case.out", "stderr": "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n", "roles": ["a", "b"]}]=])
+set(expected "${kept}${expected}\n")
 if(NOT table STREQUAL expected)
   message(FATAL_ERROR "the table after recording:\n${table}\nexpected:\n${expected}")
 endif()

@@ -2,10 +2,12 @@
 # status byte for byte with the recorded results. Needs nothing but CMake, so a
 # cross build or an unpacked package can be checked too:
 #
-#   cmake -DPROGRAM=path/to/quarterwave [-DCASE=name] [-DEMULATOR=wine]
-#         [-DLINE_END=CRLF] -P tests/run_transcripts.cmake
+#   cmake -DPROGRAM=path/to/quarterwave [-DCASE=name | -DROLE=typical]
+#         [-DEMULATOR=wine] [-DLINE_END=CRLF] -P tests/run_transcripts.cmake
 #
-# The cases are the lines of transcripts/cases.txt (see transcript_table.cmake).
+# The cases are the lines of transcripts/cases.jsonl (see
+# transcript_table.cmake): all of them, the one named, or the one whose roles
+# include ROLE.
 # LINE_END=CRLF expects every line end as CR LF, as a Windows text stream
 # writes it: the recorded results are translated first, and only then compared.
 
@@ -23,6 +25,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
 transcript_read_table()
 if(CASE)
   set(cases "${CASE}")
+elseif(ROLE)
+  transcript_with_role("${ROLE}" cases)
 else()
   set(cases "${transcript_names}")
 endif()
@@ -101,8 +105,8 @@ foreach(name IN LISTS cases)
   set(out "${WORK_DIR}/${name}.stdout")
   set(err "${WORK_DIR}/${name}.stderr")
   set(stdout_file "${transcript_${name}_stdout}")
-  if(stdout_file MATCHES "^>(.*)$")
-    set(out "${CMAKE_MATCH_1}")
+  if(stdout_file STREQUAL "")
+    set(out "${transcript_${name}_stdout_target}")
   endif()
   execute_process(COMMAND ${EMULATOR} "${PROGRAM}"
                   INPUT_FILE "${input}" OUTPUT_FILE "${out}" ERROR_FILE "${err}"
@@ -110,7 +114,7 @@ foreach(name IN LISTS cases)
   if(NOT status STREQUAL transcript_${name}_status)
     message(SEND_ERROR "${name}: exit status ${status}, expected ${transcript_${name}_status}")
   endif()
-  if(NOT stdout_file MATCHES "^>")
+  if(NOT stdout_file STREQUAL "")
     file(READ "${CMAKE_CURRENT_LIST_DIR}/transcripts/${stdout_file}" expected)
     expect_same(stdout "${name}" "${expected}" "${out}")
   endif()

@@ -424,7 +424,7 @@ check_wasm() {
   rm -rf "$work"
   mkdir -p "$work"
   release_transcripts "$wasm" "$work/transcripts" \
-    "$(command -v node);--no-warnings;$release_lib_root/cmake/wasi-run.mjs" &&
+    "$(command -v node);--no-warnings;$release_lib_root/web/wasi-run.mjs" &&
     echo "$(basename "$wasm"): every transcript passes under node"
 }
 
@@ -463,10 +463,8 @@ check_web_zip() {
     web_node_modules >"$work/npm.log" 2>&1 ||
       { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
   fi
-  cmake "-DOUT=$work/transcripts.json" -P "$release_lib_root/tests/write_transcripts_json.cmake" \
-    >"$work/cases.log" 2>&1 || { cat "$work/cases.log" >&2; fail "the transcript table did not read"; } ||
-    return 1
-  xvfb-run -a node "$web/test/browser.mjs" --page "$work/$folder" --cases "$work/transcripts.json" \
+  xvfb-run -a node "$web/test/browser.mjs" --page "$work/$folder" \
+    --cases "$release_lib_root/tests/transcripts/cases.jsonl" \
     >"$work/browser.log" 2>&1 ||
     { cat "$work/browser.log" >&2; fail "the page in $zip failed in a browser"; } || return 1
   echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"

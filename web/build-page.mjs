@@ -30,6 +30,42 @@ function fillIn(name, template, values) {
   return Buffer.from(text, 'latin1');
 }
 
+// The page's own Content-Security-Policy, in the <meta> that index.html
+// writes it in: its inline blocks are allowed by their SHA-256, taken here
+// over the very bytes written, so that nothing else inline runs or styles the
+// page. Every <script> and <style> in the page is hashed, whatever put it
+// there; the <meta> must stand before the first of them, as a policy holds
+// only for what follows it.
+const POLICY_META = '<meta http-equiv="Content-Security-Policy"';
+function withPolicy(page) {
+  const text = page.toString('latin1');
+  const hashes = { script: [], style: [] };
+  const blocks = /<(script|style)\b([^>]*)>([\s\S]*?)<\/\1>/g;
+  let first = null;
+  for (const found of text.matchAll(blocks)) {
+    const [, kind, attributes, body] = found;
+    first = first === null ? found.index : first;
+    if (/\bsrc=/.test(attributes)) {
+      throw new Error(`index.html: a <${kind}> with a src, which the page's policy does not allow`);
+    }
+    // The browser hashes the text it parsed: a CR would be gone from it, and
+    // bytes that are not UTF-8 would be other bytes.
+    const bytes = Buffer.from(body, 'latin1');
+    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    if (bytes.includes(0x0d)) {
+      throw new Error(`index.html: a CR in an inline <${kind}>`);
+    }
+    hashes[kind].push(`'sha256-${createHash('sha256').update(bytes).digest('base64')}'`);
+  }
+  if (first === null || !(text.indexOf(POLICY_META) >= 0 && text.indexOf(POLICY_META) < first)) {
+    throw new Error('index.html: its Content-Security-Policy <meta> must come before every <script> and <style>');
+  }
+  return fillIn('index.html', text, {
+    '@QUARTERWAVE_SCRIPT_HASHES@': hashes.script.join(' '),
+    '@QUARTERWAVE_STYLE_HASHES@': hashes.style.join(' '),
+  });
+}
+
 // The layer as a plain script: its one export line goes.
 const exportLine = /^export \{[^}]*\};\n/m;
 const layer = source('wasi.mjs');
@@ -72,12 +108,12 @@ function preText(text) {
 
 const moduleBytes = readFileSync(modulePath);
 const page = {
-  'index.html': fillIn('index.html', source('index.html'), {
+  'index.html': withPolicy(fillIn('index.html', source('index.html'), {
     '@QUARTERWAVE_MODULE_BASE64@': moduleBytes.toString('base64'),
     '@QUARTERWAVE_FIRST_OUTPUT@': preText(await firstOutput(moduleBytes)),
     '@QUARTERWAVE_VERSION@': version,
     '/* @QUARTERWAVE_WASI_LAYER@ */': layer.replace(exportLine, ''),
-  }),
+  })),
   'manifest.webmanifest': readFileSync(join(webDir, 'manifest.webmanifest')),
   'icon.svg': readFileSync(join(webDir, 'icon.svg')),
   'apple-touch-icon.png': readFileSync(touchIconPath),

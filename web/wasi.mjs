@@ -16,6 +16,7 @@
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
 const ERRNO_FAULT = 21;
+const ERRNO_INVAL = 28;
 const ERRNO_NOSPC = 51;
 const ERRNO_SPIPE = 70;
 const FILETYPE_CHARACTER_DEVICE = 2;
@@ -30,9 +31,14 @@ class ProgramExit {
   constructor(status) { this.status = status; }
 }
 
+// The most one call hands the host or fills: a size the program's own ssize_t
+// holds.
+const MOST_BYTES = 0x7fffffff;
+
 // The imports of one run. Call attach(exports) once the module is
-// instantiated; until then no call can reach memory. WebAssembly gives an
-// i32 as a signed number: every fd, pointer and length is read unsigned.
+// instantiated; until then memory has no bytes, so a call that would reach
+// it answers EFAULT. WebAssembly gives an i32 as a signed number: every fd,
+// pointer and length is read unsigned.
 function createWasi(host) {
   let exports = null;
   let pendingInput = new Uint8Array(0);
@@ -41,27 +47,36 @@ function createWasi(host) {
   let asyncData = 0;
   const closed = new Set();
 
-  const memorySize = () => exports.memory.buffer.byteLength;
+  const memorySize = () => (exports === null ? 0 : exports.memory.buffer.byteLength);
   const fits = (pointer, length) => pointer + length <= memorySize();
   const view = () => new DataView(exports.memory.buffer);
   const isOpen = (fd) => fd <= 2 && !closed.has(fd);
 
-  // The iovecs at `iovs`, each within memory, or null if any is not.
+  // The iovecs at `iovs` and their total, or the errno: EFAULT when one is
+  // not within memory, EINVAL when together they cover more bytes than
+  // memory holds (or than MOST_BYTES), which no program's one buffer does:
+  // such a write would have the host take the same bytes many times over.
   function readIovecs(iovs, count) {
-    if (!fits(iovs, count * IOVEC_SIZE)) {
-      return null;
+    // Before attach even no iovecs at all have a memory to lie in.
+    if (exports === null || !fits(iovs, count * IOVEC_SIZE)) {
+      return { errno: ERRNO_FAULT };
     }
     const memory = view();
     const list = [];
+    let total = 0;
     for (let i = 0; i < count; i++) {
       const base = memory.getUint32(iovs + IOVEC_SIZE * i, true);
       const length = memory.getUint32(iovs + IOVEC_SIZE * i + 4, true);
       if (!fits(base, length)) {
-        return null;
+        return { errno: ERRNO_FAULT };
+      }
+      total += length;
+      if (total > Math.min(memorySize(), MOST_BYTES)) {
+        return { errno: ERRNO_INVAL };
       }
       list.push({ base, length });
     }
-    return list;
+    return { errno: ERRNO_SUCCESS, list, total };
   }
 
   const calls = {
@@ -71,17 +86,16 @@ function createWasi(host) {
       if (fd === 0 || !isOpen(fd)) {
         return ERRNO_BADF;
       }
-      const iovecs = readIovecs(iovsSigned >>> 0, countSigned >>> 0);
-      if (iovecs === null || !fits(written, 4)) {
-        return ERRNO_FAULT;
+      const { errno: iovecErrno, list, total } = readIovecs(iovsSigned >>> 0, countSigned >>> 0);
+      if (iovecErrno !== ERRNO_SUCCESS) {
+        return iovecErrno;
       }
-      let total = 0;
-      for (const { base, length } of iovecs) {
-        total += length;
+      if (!fits(written, 4)) {
+        return ERRNO_FAULT;
       }
       const bytes = new Uint8Array(total);
       let at = 0;
-      for (const { base, length } of iovecs) {
+      for (const { base, length } of list) {
         bytes.set(new Uint8Array(exports.memory.buffer, base, length), at);
         at += length;
       }
@@ -99,8 +113,11 @@ function createWasi(host) {
       if (!isOpen(fd) || fd !== 0) {
         return ERRNO_BADF;
       }
-      const iovecs = readIovecs(iovsSigned >>> 0, countSigned >>> 0);
-      if (iovecs === null || !fits(read, 4)) {
+      const { errno: iovecErrno, list } = readIovecs(iovsSigned >>> 0, countSigned >>> 0);
+      if (iovecErrno !== ERRNO_SUCCESS) {
+        return iovecErrno;
+      }
+      if (!fits(read, 4)) {
         return ERRNO_FAULT;
       }
       if (exports.asyncify_get_state() === ASYNCIFY_REWINDING) {
@@ -116,7 +133,7 @@ function createWasi(host) {
         return ERRNO_SUCCESS;
       }
       let given = 0;
-      for (const { base, length } of iovecs) {
+      for (const { base, length } of list) {
         const part = pendingInput.subarray(0, length);
         new Uint8Array(exports.memory.buffer, base, part.length).set(part);
         pendingInput = pendingInput.subarray(part.length);
@@ -209,4 +226,4 @@ async function runProgram(module, host) {
   }
 }
 
-export { createWasi, runProgram, ERRNO_BADF, ERRNO_FAULT, ERRNO_NOSPC, ERRNO_SPIPE, ERRNO_SUCCESS };
+export { createWasi, runProgram, ERRNO_BADF, ERRNO_FAULT, ERRNO_INVAL, ERRNO_NOSPC, ERRNO_SPIPE, ERRNO_SUCCESS };

@@ -11,7 +11,7 @@ apt-get install -y --no-install-recommends clang
 build=build-clang
 echo "--- building with clang++ into $build"
 cmake --preset clang
-cmake --build "$build" --parallel 4
+cmake --build --preset clang
 
 echo "--- every test"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset clang

@@ -8,9 +8,9 @@ cd "$(dirname "$0")/../.."
 build=build-sanitizers
 echo "--- building with g++ and both sanitizers into $build"
 cmake --preset sanitizers
-cmake --build "$build" --parallel 4
+cmake --build --preset sanitizers
 
 echo "--- every test"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset sanitizers

@@ -19,7 +19,7 @@ apt-get install -y --no-install-recommends g++-12-multilib googletest file binut
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"
 cmake --preset x87
-cmake --build "$build" --parallel 4
+cmake --build --preset x87
 
 echo "--- the program is 32-bit code"
 file -L "$build/quarterwave"
@@ -43,4 +43,4 @@ echo "lines naming an SSE register in the core: $sse"
 [ "$sse" -eq 0 ]
 
 echo "--- every test: the unit tests, the transcripts byte for byte, and the sweep"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset x87

@@ -11,10 +11,10 @@ apt-get install -y --no-install-recommends clang libclang-rt-dev llvm
 build=build-fuzz
 echo "--- building the fuzz targets into $build"
 cmake --preset fuzz
-cmake --build "$build" --parallel 4 --target reply_fuzz run_fuzz
+cmake --build --preset fuzz
 
 echo "--- every seed once"
-ctest --test-dir "$build" -R '^fuzz\.' --output-on-failure --no-tests=error
+ctest --preset fuzz
 
 # Both at once: the minute each is spent in parallel (FUZZ_SECONDS changes
 # it). New inputs go to a scratch corpus, so the checked-in seeds stay as they

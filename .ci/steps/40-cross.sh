@@ -34,18 +34,19 @@ work=build-cross
 rm -rf "$work"
 mkdir -p "$work"
 
-# One target, start to end, with its preset (Debian's flags, Release);
-# everything it prints goes to its log.
+# One target, start to end, with its presets (Debian's flags, Release), in
+# the preset's build-<arch>; everything it prints goes to its log.
 check_target() {
   local arch=$1
-  local build="$work/$arch"
+  local build="build-$arch"
   set -x
-  cmake --preset "$arch" -B "$build"
-  cmake --build "$build" --parallel 2
+  rm -rf "$build"
+  cmake --preset "$arch"
+  cmake --build --preset "$arch"
   readelf -h "$build/quarterwave" | grep -E 'Class|Data|Machine'
   check_elf_machine "$build/quarterwave" "$arch"
 
-  ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2 --timeout 300
+  ctest --preset "$arch"
   grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 }
 

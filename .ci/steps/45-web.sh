@@ -4,11 +4,12 @@
 # through every transcript and on a terminal, the page's WASI layer with the
 # page's module); the module's transcripts and terminal under Debian 12's own
 # node 18, unpacked beside the machine's node; then the page in chromium,
-# firefox-esr and WebKitGTK, one launch each:
-# every transcript case typed, axe-core and the accessibility tree, 390 and
-# 1280 px wide with screenshots, hosted on 127.0.0.1 with the service
-# worker's second visit with the server stopped and its update to a changed
-# build.
+# firefox-esr and WebKitGTK, one launch each, failing on any violation of
+# the page's own policy: every transcript case typed, axe-core and the
+# accessibility tree, 390 (WebKit: 447) and 1280 px wide with screenshots
+# after a report and after a failed run (and printed, in chromium), hosted
+# on 127.0.0.1 with the headers of web/headers, the service worker's second
+# visit with the server stopped and its update to a changed build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -30,10 +31,10 @@ build=build-web
 rm -rf "$build"
 echo "--- building for wasm32-wasi into $build"
 cmake --preset wasi-test
-cmake --build "$build" --parallel 2
+cmake --build --preset wasi-test
 
 echo "--- every test under node"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 2
+ctest --preset wasi-test
 grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
@@ -63,16 +64,16 @@ exec unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:
 SCRIPT
 chmod +x "$node18/node"
 "$node18/node" --version
-cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$PWD/cmake/wasi-run.mjs" \
+cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$PWD/web/wasi-run.mjs" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
 node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
-  --cases "$build/tests/transcripts.json" --node "$node18/node"
+  --cases tests/transcripts/cases.jsonl --node "$node18/node"
 
 echo "--- the page in chromium, firefox-esr and WebKitGTK"
 # The same page with other bytes, for the service worker's update.
 node web/build-page.mjs "$build/web/quarterwave-page.wasm" changed-build \
   "$build/web/apple-touch-icon.png" "$build/web/page-changed"
-xvfb-run -a node web/test/browser.mjs --page "$page" --cases "$build/tests/transcripts.json" \
+xvfb-run -a node web/test/browser.mjs --page "$page" --cases tests/transcripts/cases.jsonl \
   --changed-page "$build/web/page-changed" --screenshots "$PWD/$build/web/screenshots"
 ls "$build/web/screenshots"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DOS program (QWAVE.COM, built by Debian's g++ with cmake/i386-dos.cmake)
+# The DOS program (QWAVE.COM, built by Debian's g++ with cmake/toolchains/i386-dos.cmake)
 # through every transcript in DOSBox, line ends CR LF, standard error and exit
 # status included (dos/run.sh and its launcher).
 set -euo pipefail
@@ -15,11 +15,11 @@ release_install cmake make "${dos_packages[@]}"
 build=build-dos
 echo "--- building the DOS program into $build"
 cmake --preset dos
-cmake --build "$build" --parallel 4
+cmake --build --preset dos
 ls -l "$build/qwave.com"
 
 echo "--- every transcript in DOSBox"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset dos
 
 # No transcript has a stream that fails for DOS's own reasons: a closed
 # handle gives DOS error 6, which the program must name.

@@ -17,21 +17,21 @@ trap wine_prefix_remove EXIT
 build=build-windows
 echo "--- cross-building into $build (the release's .exe)"
 cmake --preset windows
-cmake --build "$build" --parallel 4
+cmake --build --preset windows
 
 exe="$build/quarterwave.exe"
 echo "--- DLLs $exe imports (none may come from MinGW)"
 check_dlls "$exe"
 
 echo "--- transcript tests under wine, line ends CR LF"
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel 4
+ctest --preset windows
 
 # The same results, untranslated, must not match: that shows the program wrote
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
 cases=0
 # The cases as the build read them from the table: its transcript tests.
-names="$(ctest --test-dir "$build" -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
+names="$(ctest --preset windows -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
 [ -n "$names" ]
 for name in $names; do
   if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$wine_emulator" \

@@ -1,25 +1,33 @@
 // The built page in each browser engine, one launch an engine:
 //
 // - opened from disk, 1280 x 800: every transcript case that can be typed,
-//   one after another on one page (Run again by the keyboard), its console
-//   text (the reply echoed after the prompt, as a terminal shows it),
-//   standard error, exit status and drawing compared with the recorded
-//   run; axe-core and the engine's accessibility tree at the prompt, after
-//   a report and after a failed run; Tab and Shift-Tab; the error line
-//   right below the output, all in view;
+//   one after another on one page (Run again by the keyboard: Tab, then
+//   Enter), its console text (the reply echoed after the prompt, as a
+//   terminal shows it), standard error, exit status and drawing compared
+//   with the recorded run; axe-core and the engine's accessibility tree at
+//   the prompt, after a report and after a failed run; Tab and Shift-Tab;
+//   extra Enters after a run change nothing; the error line right below the
+//   output, all in view; the drawing's lengths in metres; a pasted megabyte
+//   reported within 1.5 s; printed, the report and the drawing alone;
 // - 390 px wide: the text's and the field's sizes, no sideways scroll, the
 //   controls' height, tab stops, the same text size as on the desktop (so
-//   zoom enlarges it);
-// - hosted on 127.0.0.1: a refused service worker caught; the worker
-//   installed beside another page's cache; a second visit with the server
-//   stopped; with --changed-page, the changed build served at the next
-//   visit, the old cache gone and the other page's kept.
+//   zoom enlarges it), lines wrapped at spaces with their continuations
+//   set in, the result scrolled into view after a report and after a failed
+//   run, End input withdrawn;
+// - hosted on 127.0.0.1: a refused service worker caught (a host that sends
+//   no headers); then with the headers of web/headers: the worker installed
+//   beside another page's cache; a second visit with the server stopped;
+//   with --changed-page, the changed build served at the next visit, the
+//   old cache gone and the other page's kept.
 //
-//   node web/test/browser.mjs --page DIR --cases TRANSCRIPTS.json
+// Everywhere, a securitypolicyviolation the page hears, or a report of one
+// that the server gets, fails the check it happens in.
+//
+//   node web/test/browser.mjs --page DIR --cases tests/transcripts/cases.jsonl
 //        [--engines chromium,firefox,webkit] [--changed-page DIR] [--screenshots DIR]
 //
-// DIR is the built page's folder; TRANSCRIPTS.json the build's
-// tests/transcripts.json. WebKit needs a display: run under xvfb-run -a.
+// DIR is the built page's folder. WebKit needs a display: run under
+// xvfb-run -a.
 // Exit status 0 when everything matched.
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -39,6 +47,9 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
 const STATE_TIMEOUT = 10000;
 const DESKTOP = { width: 1280, height: 800 };
 const PHONE = { width: 390, height: 844, phone: true };
+// A pasted megabyte: spaces, then the typical reply's number.
+const PASTE_BYTES = 1 << 20;
+const PASTE_WITHIN_MS = 1500;
 
 // The program's prompt: a terminal shows the typed reply right after it.
 const PROMPT = 'Please enter frequency in MHZ. ->  ';
@@ -196,16 +207,27 @@ async function checkCase(driver, testCase) {
   if (!report && shown.drawn) {
     failures.push('drawing shown for a run with no figures');
   }
+  failures.push(...await violationFailures(driver));
   if (shown.leftInConsole !== (report ? 'span' : '') || shown.drawingImages !== (report ? 1 : 0)) {
     failures.push(`the console holds "${shown.leftInConsole}" after the run, expected ${report ? 'the text drawing as one image' : 'text alone'}`);
   }
   return failures;
 }
 
+// The policy violations the page heard since the last look.
+async function violationFailures(driver) {
+  const seen = await driver.violations();
+  if (seen === null) {
+    return ['no listener for policy violations in the page'];
+  }
+  return seen.map((violation) => `policy violation: ${violation}`);
+}
+
 async function axeViolations(driver) {
   const injected = await driver.run(() => typeof window.axe === 'object');
   if (!injected) {
-    await driver.run((source) => { (0, eval)(source); }, axeSource);
+    // As the driver's own script: the page's policy lets no text be run.
+    await driver.runScript(axeSource);
   }
   // Every rule, best practices included.
   const violations = await driver.run(() => window.axe.run(document, { resultTypes: ['violations'] })
@@ -272,8 +294,142 @@ async function checkFailedRun(driver) {
     failures.push(`the output starts at ${layout.outputTop} px and the error line ends at ` +
                   `${layout.errorsBottom} px of a ${layout.height} px window`);
   }
-  if (layout.focused !== 'again') {
-    failures.push(`the focus is on ${layout.focused}, not Run again`);
+  if (layout.focused !== 'status') {
+    failures.push(`the focus is on ${layout.focused}, not the exit status`);
+  }
+  return failures;
+}
+
+// After a run, more Enters (a second press, then one held, its repeats
+// seen as such) leave the report and the drawing as they are; Tab then
+// reaches Run again.
+async function checkExtraEnters(driver) {
+  const failures = [];
+  const before = await driver.run(shownRun);
+  await driver.run(() => {
+    window.enterRepeats = 0;
+    document.addEventListener('keydown', (event) => { window.enterRepeats += event.repeat ? 1 : 0; }, true);
+  });
+  await driver.press('Enter');
+  if (driver.hold) {
+    await driver.hold('Enter', 3);
+  }
+  const after = await driver.run(shownRun);
+  const [state, repeats] = await driver.run(() => [document.body.dataset.state, window.enterRepeats]);
+  if (JSON.stringify(after) !== JSON.stringify(before) || state !== 'done') {
+    failures.push(`more Enters after the run left the page "${state}"` +
+                  (after.console === before.console ? '' : `, its console ${firstDifference(before.console, after.console)}`));
+  }
+  if (driver.hold && repeats === 0) {
+    failures.push('the held Enter gave no keydown marked as a repeat');
+  }
+  await driver.press('Tab');
+  const focused = await focusedId(driver);
+  if (focused !== 'again') {
+    failures.push(`Tab after the run went to ${focused}, not Run again`);
+  }
+  return failures;
+}
+
+// Run again from the keyboard: Tab from the result, then Enter.
+async function runAgain(driver) {
+  if (await focusedId(driver) !== 'again') {
+    await driver.press('Tab');
+  }
+  await driver.press('Enter');
+}
+
+// The page's own conversion of a shown length in feet to metres: exact on
+// its digits, a half to the even centimetre (6.25 ft is 1.905 m; in floats
+// 6.25 * 0.3048 rounds to 1.91 and 18.75 * 0.3048 to 5.71), no metres for
+// a figure that is no number.
+const METRES = [
+  ['8.2', '2.50'], ['16.48', '5.02'], ['130.00', '39.62'], ['0.8', '0.24'], ['-32.50', '-9.91'],
+  ['6.25', '1.90'], ['18.75', '5.72'], ['0.0', '0.00'], ['-0.0', '-0.00'], ['0.01', '0.00'],
+  ['1000000000000000000000000000000.0', '304800000000000000000000000000.00'], ['+INF', null],
+];
+async function checkMetres(driver) {
+  const got = await driver.run((feet) => feet.map((figure) => metres(figure)), METRES.map(([feet]) => feet));
+  return METRES.flatMap(([feet, expected], i) => (got[i] === expected ? [] :
+    [`${feet} ft gave ${got[i]} m, expected ${expected}`]));
+}
+
+// A megabyte pasted into the reply field (spaces, then the typical reply):
+// the report in the page, drawn, within PASTE_WITHIN_MS of the Enter; the
+// echo folded to a note of the reply's length, so that the console does not
+// hold the megabyte; the report itself the typical run's. WebKit's field
+// holds 524,288 characters at most: there the paste is that long.
+async function checkLongPaste(driver, typical) {
+  const failures = [];
+  await waitForState(driver, ['reading']);
+  const number = typical.reply.toString('latin1').trim();
+  const pasted = await driver.run(([bytes, text]) => {
+    const field = document.querySelector('#console input');
+    field.value = ' '.repeat(bytes - text.length) + text;
+    if (field.value.length < bytes) {
+      field.value = ' '.repeat(field.value.length - text.length) + text;
+    }
+    window.pasteTimes = {};
+    document.addEventListener('keydown', () => { window.pasteTimes.enter = performance.now(); },
+                              { capture: true, once: true });
+    new MutationObserver((changes, observer) => {
+      if (document.body.dataset.state === 'done') {
+        observer.disconnect();
+        requestAnimationFrame(() => setTimeout(() => { window.pasteTimes.shown = performance.now(); }));
+      }
+    }).observe(document.body, { attributes: true });
+    return field.value.length;
+  }, [PASTE_BYTES, number]);
+  await driver.press('Enter');
+  await waitForState(driver, ['done']);
+  let times = {};
+  for (let tries = 0; tries < 100 && times.shown === undefined; tries++) {
+    times = await driver.run(() => window.pasteTimes);
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  const took = times.shown - times.enter;
+  if (!(took <= PASTE_WITHIN_MS)) {
+    failures.push(`the report took ${took} ms from Enter, more than ${PASTE_WITHIN_MS}`);
+  }
+  const shown = await driver.run(shownRun);
+  const at = typical.stdout.indexOf(PROMPT) + PROMPT.length;
+  const report = typical.stdout.slice(at);
+  // The echo's end, its line end, then what the program wrote.
+  const expectedEnd = number + '\n' + report;
+  if (!shown.console.endsWith(expectedEnd)) {
+    failures.push('the console after the paste ' +
+                  firstDifference(expectedEnd, shown.console.slice(-expectedEnd.length)));
+  }
+  if (shown.console.length > 10000 || !shown.console.includes(String(pasted))) {
+    failures.push(`the console holds ${shown.console.length} characters after the paste, ` +
+                  `its length ${shown.console.includes(String(pasted)) ? '' : 'not '}said`);
+  }
+  if (shown.status !== '0' || !shown.drawn) {
+    failures.push(`exit status ${shown.status}, drawn: ${shown.drawn}`);
+  }
+  failures.push(...await violationFailures(driver));
+  return { failures, took, pasted };
+}
+
+// Printed (where the driver can show the print media): the report and the
+// drawing, dark on white; no control.
+async function checkPrint(driver) {
+  const failures = [];
+  const printed = await driver.run(() => {
+    const shows = (selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return box.width > 0 && box.height > 0;
+    };
+    return { console: shows('#console'), figure: shows('#figure'), status: shows('#status'),
+             controls: shows('.controls'), background: getComputedStyle(document.body).backgroundColor,
+             text: getComputedStyle(document.querySelector('.screen')).color };
+  });
+  if (!printed.console || !printed.figure || !printed.status || printed.controls) {
+    failures.push(`printed: the report ${printed.console}, the drawing ${printed.figure}, the status ` +
+                  `${printed.status}, the controls ${printed.controls}`);
+  }
+  if (printed.background !== 'rgb(255, 255, 255)' || printed.text !== 'rgb(0, 0, 0)') {
+    failures.push(`printed: text ${printed.text} on ${printed.background}, not black on white`);
   }
   return failures;
 }
@@ -290,7 +446,8 @@ const measure = () => {
     page: document.documentElement.scrollWidth,
     window: innerWidth,
     cutOff: consoleText.scrollWidth - consoleText.clientWidth,
-    buttons: [...document.querySelectorAll('button')].map((button) => button.getBoundingClientRect().height),
+    buttons: [...document.querySelectorAll('.controls > :not([hidden])')]
+      .map((control) => control.getBoundingClientRect().height),
     tabColumn: null,
   };
   // The first line of the text drawing, eight spaces, a tab, a space and a
@@ -307,6 +464,100 @@ const measure = () => {
     sizes.tabColumn = (x(10) - x(0)) / ((x(8) - x(0)) / 8);
   }
   return sizes;
+};
+
+// After a run: from the report's first figure (or the error line) down to
+// Run again in the window, the focus on the exit status, End input
+// withdrawn; a drawing below the console said to be there.
+async function resultInView(driver) {
+  const seen = await driver.run(() => {
+    const consoleText = document.getElementById('console');
+    const text = consoleText.textContent;
+    const at = text.indexOf('Design frequency');
+    let top = document.getElementById('errors').getBoundingClientRect().top;
+    if (at >= 0) {
+      // The text node and offset that hold it.
+      const walker = document.createTreeWalker(consoleText, NodeFilter.SHOW_TEXT);
+      let before = 0;
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (at < before + node.data.length) {
+          const range = document.createRange();
+          range.setStart(node, at - before);
+          range.setEnd(node, at - before + 1);
+          top = range.getBoundingClientRect().top;
+          break;
+        }
+        before += node.data.length;
+      }
+    }
+    const figure = document.getElementById('figure');
+    const link = document.getElementById('to-drawing');
+    return { top, bottom: document.getElementById('again').getBoundingClientRect().bottom, height: innerHeight,
+             focused: document.activeElement?.id, endDisabled: document.getElementById('end').disabled,
+             figureBelow: !figure.hidden && figure.getBoundingClientRect().top >= innerHeight,
+             link: link !== null && !link.hidden && link.getBoundingClientRect().height >= 44 };
+  });
+  const failures = [];
+  if (seen.top < 0 || seen.bottom > seen.height) {
+    failures.push(`the result runs from ${seen.top} px to Run again's end at ${seen.bottom} px, ` +
+                  `in a ${seen.height} px window`);
+  }
+  if (seen.focused !== 'status' || !seen.endDisabled) {
+    failures.push(`the focus is on ${seen.focused}; End input is ${seen.endDisabled ? '' : 'not '}withdrawn`);
+  }
+  if (seen.figureBelow && !seen.link) {
+    failures.push('the drawing is below the window and no link of 44 px says so');
+  }
+  return failures;
+}
+
+// Lines wrapped at spaces: no word that fits a line broken across two, and
+// each continuation two columns in from its line's start.
+const wrapping = () => {
+  const consoleText = document.getElementById('console');
+  const lineWidth = consoleText.clientWidth;
+  const faults = [];
+  const measureColumn = document.createRange();
+  measureColumn.setStart(consoleText.firstChild, 0);
+  measureColumn.setEnd(consoleText.firstChild, 1);
+  const column = measureColumn.getBoundingClientRect().width;
+  let wrapped = 0;
+  const rows = (range) => {
+    const byTop = new Map();
+    for (const rect of range.getClientRects()) {
+      if (rect.width > 0 && !byTop.has(Math.round(rect.top))) {
+        byTop.set(Math.round(rect.top), rect);
+      }
+    }
+    return [...byTop.values()];
+  };
+  const walker = document.createTreeWalker(consoleText, NodeFilter.SHOW_TEXT);
+  const probe = document.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (const word of node.data.matchAll(/\S+/g)) {
+      probe.setStart(node, word.index);
+      probe.setEnd(node, word.index + word[0].length);
+      const parts = rows(probe);
+      if (parts.length > 1 && word[0].length * column < lineWidth) {
+        faults.push(`"${word[0]}" broken`);
+      }
+    }
+    let start = 0;
+    for (const line of node.data.split('\n')) {
+      probe.setStart(node, start);
+      probe.setEnd(node, start + line.length);
+      start += line.length + 1;
+      const parts = rows(probe);
+      if (parts.length > 1) {
+        wrapped++;
+        const indent = (parts[1].left - parts[0].left) / column;
+        if (Math.abs(indent - 2) > 0.05) {
+          faults.push(`"${line.slice(0, 20)}..." continues ${indent.toFixed(2)} columns in, not 2`);
+        }
+      }
+    }
+  }
+  return { faults, wrapped };
 };
 
 async function checkPhone(driver, url, typical, desktopText) {
@@ -343,6 +594,12 @@ async function checkPhone(driver, url, typical, desktopText) {
   if (done.tabColumn === null || Math.abs(done.tabColumn - 17) > 0.05) {
     failures.push(`the drawing's first colon stands ${done.tabColumn} columns in, not 17: tab stops are not 8 columns`);
   }
+  const wrapped = await driver.run(wrapping);
+  failures.push(...wrapped.faults);
+  if (wrapped.wrapped === 0) {
+    failures.push('no line of the report wraps at this width: the wrapping went unchecked');
+  }
+  failures.push(...await resultInView(driver));
   return { failures, width };
 }
 
@@ -392,8 +649,10 @@ async function checkHosted(driver, typical) {
     await refusing.close();
   }
 
-  let served = await servePage(pageDir);
+  // A careful host: the headers of web/headers, the page's policy among them.
+  let served = await servePage(pageDir, { headers: true });
   const port = served.port;
+  const reported = () => served.violations.splice(0).map((violation) => `policy violation reported: ${violation}`);
   try {
     await driver.open(served.url, DESKTOP);
     await driver.run(() => caches.open('another page of this origin')
@@ -401,14 +660,14 @@ async function checkHosted(driver, typical) {
     const controlled = await driver.run(untilWorkerControls, STATE_TIMEOUT);
     const first = await driver.run(workerState);
     const failures = controlled ? [] : ['no service worker controls the page within 10 s'];
-    failures.push(...await checkCase(driver, typical));
-    report('hosted, first visit: the service worker installed', failures);
+    failures.push(...await checkCase(driver, typical), ...reported());
+    report('hosted with its headers, first visit: the service worker installed', failures);
 
     await served.close();
     await driver.reload();
     const offline = await driver.run(workerState);
     const offlineFailures = offline.controlled ? [] : ['the second visit was not served by the service worker'];
-    offlineFailures.push(...await checkCase(driver, typical));
+    offlineFailures.push(...await checkCase(driver, typical), ...reported());
     report('hosted, second visit with the server stopped', offlineFailures);
 
     if (!options['changed-page']) {
@@ -417,7 +676,7 @@ async function checkHosted(driver, typical) {
     }
     const changedDir = resolve(options['changed-page']);
     const heading = /<h1>(.*?)<\/h1>/.exec(readFileSync(join(changedDir, 'index.html'), 'latin1'))[1];
-    served = await servePage(changedDir, { port });
+    served = await servePage(changedDir, { port, headers: true });
     await driver.reload();
     const updateFailures = [];
     const shownHeading = await driver.run(() => document.querySelector('h1').textContent);
@@ -442,7 +701,7 @@ async function checkHosted(driver, typical) {
     if (!after.names.includes('another page of this origin')) {
       updateFailures.push(`another page's cache was deleted: ${JSON.stringify(after.names)}`);
     }
-    updateFailures.push(...await checkCase(driver, typical));
+    updateFailures.push(...await checkCase(driver, typical), ...reported());
     report('hosted, a changed build at the next visit: shown, the old cache gone, another page\'s kept',
            updateFailures);
   } finally {
@@ -571,20 +830,52 @@ async function checkEngine(driver, cases) {
       if (options.screenshots) {
         await driver.screenshot(join(options.screenshots, `${engineName}-1280.png`));
       }
+      if (driver.printMedia) {
+        await driver.printMedia(true);
+        const printFailures = await checkPrint(driver);
+        if (options.screenshots) {
+          await driver.screenshot(join(options.screenshots, `${engineName}-print.png`));
+        }
+        await driver.printMedia(false);
+        report('printed: the report and the drawing, no controls', printFailures);
+      }
     }
     if (testCase === noNumber) {
       failures.push(...await checkFailedRun(driver));
+      if (options.screenshots) {
+        await driver.screenshot(join(options.screenshots, `${engineName}-1280-failed.png`));
+      }
+    }
+    if (testCase === typical || testCase === noNumber) {
+      failures.push(...await checkExtraEnters(driver));
     }
     report(testCase.name, failures);
-    // Run again, by the keyboard: the focus is on it.
-    await driver.press('Enter');
+    await runAgain(driver);
   }
+  if (!driver.hold) {
+    process.stdout.write(`not run ${engineName}: a held Enter after a run (the driver sends no key repeat)\n`);
+  }
+  if (!driver.printMedia) {
+    process.stdout.write(`not run ${engineName}: printed (the driver cannot show the print media)\n`);
+  }
+  report('the drawing\'s lengths in metres', await checkMetres(driver));
+  const paste = await checkLongPaste(driver, typical);
+  report(`a paste of ${paste.pasted} characters: reported in ${Math.round(paste.took)} ms, its echo folded`,
+         paste.failures);
   const desktopText = await driver.run(() => parseFloat(getComputedStyle(document.getElementById('console')).fontSize));
 
   const phone = await checkPhone(driver, fileUrl, typical, desktopText);
-  report(`${phone.width} px wide (a phone at 390): sizes, no sideways scroll, tab stops`, phone.failures);
+  report(`${phone.width} px wide (a phone at 390): sizes, no sideways scroll, tab stops, lines wrapped at ` +
+         'spaces, the result in view', phone.failures);
   if (options.screenshots) {
-    await driver.screenshot(join(options.screenshots, `${engineName}-390.png`));
+    await driver.screenshot(join(options.screenshots, `${engineName}-${phone.width}.png`));
+  }
+  await runAgain(driver);
+  const phoneFailed = await checkCase(driver, noNumber);
+  phoneFailed.push(...await resultInView(driver));
+  report(`${phone.width} px wide: a failed run, its result in view`, phoneFailed);
+  if (options.screenshots) {
+    await driver.screenshot(join(options.screenshots, `${engineName}-${phone.width}-failed.png`));
   }
 
   await checkHosted(driver, typical);

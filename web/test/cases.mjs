@@ -1,16 +1,22 @@
-// The recorded transcript cases, as the build writes them
-// (<build>/tests/transcripts.json): [{name, reply, status, stdout,
-// stdout_target, stderr, roles}]. Here the reply becomes its bytes and
-// stdout the text of the file it names (one character a byte), or null
-// where it is not compared.
+// The recorded transcript cases, read from the table itself
+// (tests/transcripts/cases.jsonl, one JSON object a line; its fields are
+// described in tests/transcript_table.cmake). Here the reply becomes its bytes
+// (UTF-8, as CMake reads it too), stdout the text of the file it names in the
+// table's folder (one character a byte), or null where it is not compared,
+// and roles a list, empty when the line has none.
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 
 export function loadCases(path) {
-  return JSON.parse(readFileSync(path, 'latin1')).map((recorded) => ({
-    ...recorded,
-    reply: Buffer.from(recorded.reply, 'latin1'),
-    stdout: recorded.stdout === null ? null : readFileSync(recorded.stdout).toString('latin1'),
-  }));
+  return readFileSync(path, 'utf8').split('\n').filter((line) => line !== '').map((line) => {
+    const recorded = JSON.parse(line);
+    return {
+      ...recorded,
+      reply: Buffer.from(recorded.reply, 'utf8'),
+      stdout: recorded.stdout === null ? null : readFileSync(join(dirname(path), recorded.stdout)).toString('latin1'),
+      roles: recorded.roles ?? [],
+    };
+  });
 }
 
 export function caseWithRole(cases, role) {

@@ -14,13 +14,26 @@
 //                                      (chromium and firefox: see runsBefore)
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
+//   runScript(text)                    script text in the page, as the driver
+//                                      runs its own: past the page's policy
+//   violations()                       the page's securitypolicyviolation
+//                                      events so far, taken (null when no
+//                                      listener is there): chromium and
+//                                      firefox-esr listen from the start of
+//                                      each document, WebKit from the end of
+//                                      each open, goto and reload
 //   press(key, {ctrl, shift})          one key: 'Enter', 'Escape', 'Tab' or a character
 //   type(text)                         printable characters
+//   hold(key, repeats)                 one key held down: its press, then
+//                                      `repeats` more keydowns as its repeat
+//                                      (not WebKit: its driver sends none)
 //   accessibleAs(selector, role, name) null when the engine's accessibility
 //                                      tree has that element with that role
 //                                      and name (any name when it is not
 //                                      given), else what it has instead
 //   screenshot(path)                   the whole page as a PNG
+//   printMedia(on)                     the page as printed, or back on the
+//                                      screen (chromium alone)
 //   close()
 //
 // A browser is found at $CHROMIUM, $FIREFOX or $MINIBROWSER, else where
@@ -70,12 +83,27 @@ function differs(treeRole, name, wantedRole, wantedName) {
 // script text.
 const callText = (fn, arg) => `return (${fn})(${JSON.stringify(arg)});`;
 
+// Keeps the document's policy violations where violations() takes them.
+function listenForViolations() {
+  if (window.policyViolationsSeen) {
+    return;
+  }
+  window.policyViolationsSeen = [];
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.policyViolationsSeen.push(`${event.effectiveDirective} refused ${event.blockedURI || 'inline'} ` +
+                                     `(${event.sourceFile || 'page'}:${event.lineNumber})`);
+  }, true);
+}
+const takeViolations = () => (window.policyViolationsSeen ? window.policyViolationsSeen.splice(0) : null);
+
 // What playwright's and puppeteer's pages do alike, on the page open now.
 function pageDriver(current) {
   return {
     goto: (url) => current().goto(url),
     reload: () => current().reload(),
     run: (fn, arg) => current().evaluate(fn, arg),
+    runScript: (text) => current().evaluate(text),
+    violations: () => current().evaluate(takeViolations),
     type: (text) => current().keyboard.type(text),
     screenshot: (path) => current().screenshot({ path, fullPage: true }),
   };
@@ -104,6 +132,7 @@ async function chromiumDriver() {
       // device scale of 3.
       context = await browser.newContext({ viewport: { width, height }, isMobile: phone, hasTouch: phone,
                                            deviceScaleFactor: phone ? 3 : 1 });
+      await context.addInitScript(listenForViolations);
       if (before !== null) {
         await context.addInitScript(before);
       }
@@ -118,6 +147,13 @@ async function chromiumDriver() {
       await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
         .filter(Boolean).join('+'));
     },
+    async hold(key, repeats) {
+      for (let i = 0; i <= repeats; i++) {
+        await page.keyboard.down(key);
+      }
+      await page.keyboard.up(key);
+    },
+    printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
     async accessibleAs(selector, role, name) {
       const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
       const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
@@ -141,6 +177,7 @@ async function firefoxDriver() {
     async open(url, { width, height, before = null }) {
       await page?.close();
       page = await browser.newPage();
+      await page.evaluateOnNewDocument(listenForViolations);
       await page.setViewport({ width, height });
       if (before !== null) {
         await page.evaluateOnNewDocument(before);
@@ -158,6 +195,12 @@ async function firefoxDriver() {
       for (const modifier of modifiers.reverse()) {
         await page.keyboard.up(modifier);
       }
+    },
+    async hold(key, repeats) {
+      for (let i = 0; i <= repeats; i++) {
+        await page.keyboard.down(key);
+      }
+      await page.keyboard.up(key);
     },
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
@@ -229,11 +272,20 @@ async function webkitDriver() {
       await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
       const got = await driver.executeScript('return innerWidth');
       await driver.get(url);
+      await driver.executeScript(callText(listenForViolations));
       return got;
     },
-    goto: (url) => driver.get(url),
-    reload: () => driver.navigate().refresh(),
+    async goto(url) {
+      await driver.get(url);
+      await driver.executeScript(callText(listenForViolations));
+    },
+    async reload() {
+      await driver.navigate().refresh();
+      await driver.executeScript(callText(listenForViolations));
+    },
     run: (fn, arg) => driver.executeScript(callText(fn, arg)),
+    runScript: (text) => driver.executeScript(text),
+    violations: () => driver.executeScript(callText(takeViolations)),
     async press(key, { ctrl = false, shift = false } = {}) {
       let actions = driver.actions();
       if (ctrl) actions = actions.keyDown(Key.CONTROL);

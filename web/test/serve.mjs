@@ -3,10 +3,15 @@
 //
 //   node web/test/serve.mjs PAGE_DIR [PORT]
 //
-// prints the address it serves on, then serves until it is stopped. As a
-// module, servePage(root, {port, missing}) starts one and gives {url, port,
-// close()}; `missing` names files it answers 404 for, as a host without them.
+// prints the address it serves on, then serves until it is stopped, with the
+// headers of web/headers, and prints every policy violation a browser
+// reports. As a module, servePage(root, {port, missing, headers}) starts one
+// and gives {url, port, violations, close()}; `missing` names files it
+// answers 404 for, as a host without them; with `headers`, every file gets
+// those of web/headers, each policy with a report-uri of the server's own,
+// and `violations` holds the reports that came there.
 import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -19,9 +24,61 @@ const types = {
   '.png': 'image/png',
 };
 
-export function servePage(root, { port = 0, missing = [] } = {}) {
+const REPORTS = '/policy-violations';
+
+// web/headers as [{path, headers: [[name, value]]}]: a path line, then its
+// headers indented.
+function readHeaderRules() {
+  const rules = [];
+  const text = readFileSync(new URL('../headers', import.meta.url), 'utf8');
+  for (const line of text.split('\n')) {
+    if (line.trim() === '' || line.startsWith('#')) {
+      continue;
+    }
+    const header = /^\s+([^:\s]+):\s*(.*)$/.exec(line);
+    if (header === null) {
+      rules.push({ path: line.trim(), headers: [] });
+    } else {
+      rules.at(-1).headers.push([header[1], header[2]]);
+    }
+  }
+  return rules;
+}
+
+// The headers for `path`, the page's policy filled in from its <meta>.
+async function headersFor(rules, root, path) {
+  const named = rules.filter((rule) => (rule.path.endsWith('*') ? path.startsWith(rule.path.slice(0, -1)) :
+    path === rule.path));
+  const headers = {};
+  for (const [name, value] of named.flatMap((rule) => rule.headers)) {
+    let filled = value;
+    if (value.includes('@QUARTERWAVE_PAGE_POLICY@')) {
+      const page = await readFile(join(root, 'index.html'), 'utf8');
+      const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(page);
+      if (policy === null) {
+        throw new Error(`${root}/index.html has no Content-Security-Policy <meta>`);
+      }
+      filled = value.replace('@QUARTERWAVE_PAGE_POLICY@', policy[1]);
+    }
+    headers[name] = name === 'Content-Security-Policy' ? `${filled}; report-uri ${REPORTS}` : filled;
+  }
+  return headers;
+}
+
+export function servePage(root, { port = 0, missing = [], headers = false } = {}) {
+  const rules = headers ? readHeaderRules() : [];
+  const violations = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (request.method === 'POST' && path === REPORTS) {
+      const chunks = [];
+      for await (const chunk of request) {
+        chunks.push(chunk);
+      }
+      violations.push(Buffer.concat(chunks).toString('utf8'));
+      response.writeHead(204).end();
+      return;
+    }
     const name = path.endsWith('/') ? path + 'index.html' : path;
     const file = normalize(join(root, name));
     if (!file.startsWith(normalize(root))) {
@@ -33,7 +90,8 @@ export function servePage(root, { port = 0, missing = [] } = {}) {
         throw new Error('left out');
       }
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+                                ...await headersFor(rules, root, path) });
       response.end(body);
     } catch {
       response.writeHead(404).end();
@@ -46,6 +104,7 @@ export function servePage(root, { port = 0, missing = [] } = {}) {
       resolve({
         url: `http://127.0.0.1:${chosen}/`,
         port: chosen,
+        violations,
         // Stopped for real: the open connections go too, as with a host
         // that is gone.
         close: () => new Promise((done) => {
@@ -63,6 +122,11 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     process.stderr.write('serve: usage: serve.mjs PAGE_DIR [PORT]\n');
     process.exit(2);
   }
-  const served = await servePage(root, { port: Number(port) });
+  const served = await servePage(root, { port: Number(port), headers: true });
   process.stdout.write(`serving ${root} on ${served.url}\n`);
+  setInterval(() => {
+    for (const report of served.violations.splice(0)) {
+      process.stdout.write(`policy violation: ${report}\n`);
+    }
+  }, 500);
 }

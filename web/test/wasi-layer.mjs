@@ -4,10 +4,10 @@
 // the recorded bytes; then the layer's answers to calls a correct program
 // never makes (bad fds, pointers past memory), on a memory of its own.
 //
-//   node web/test/wasi-layer.mjs --module quarterwave-page.wasm --cases transcripts.json
+//   node web/test/wasi-layer.mjs --module quarterwave-page.wasm --cases tests/transcripts/cases.jsonl
 import { readFileSync } from 'node:fs';
 import {
-  createWasi, runProgram, ERRNO_BADF, ERRNO_FAULT, ERRNO_NOSPC, ERRNO_SPIPE, ERRNO_SUCCESS,
+  createWasi, runProgram, ERRNO_BADF, ERRNO_FAULT, ERRNO_INVAL, ERRNO_NOSPC, ERRNO_SPIPE, ERRNO_SUCCESS,
 } from '../wasi.mjs';
 import { firstDifference, loadCases, parseOptions, replyLines } from './cases.mjs';
 
@@ -102,6 +102,76 @@ for (const [name, call, args, expected, iovec = [16, 4]] of wrong) {
     failures.push('wrote to the host anyway');
   }
   report(`${name}: errno ${expected}`, failures);
+}
+
+// Iovecs that are each within memory but together cover more than memory
+// holds, or more than 2^31 - 1 bytes: refused before the host gets anything
+// (the layer once allocated their total, 512 MiB for the second case). Each
+// on a fresh memory of `pages` pages whose iovecs, from 0, are `iovecs`
+// copies of (0, length) and then the `extra` ones. The two at memory's size
+// itself are written whole.
+const PAGE = 65536;
+const totals = [
+  ['fd_write, 24,576 iovecs each over all of 3 pages', 'fd_write', 3, 24576, 3 * PAGE, [], ERRNO_INVAL],
+  ['fd_write, 8,192 iovecs each over all of 1 page', 'fd_write', 1, 8192, PAGE, [], ERRNO_INVAL],
+  ['fd_write, iovecs one byte past memory\'s size', 'fd_write', 1, 1, PAGE - 1, [[0, 2]], ERRNO_INVAL],
+  ['fd_write, iovecs of memory\'s size exactly', 'fd_write', 1, 1, PAGE - 1, [[0, 1]], ERRNO_SUCCESS],
+  ['fd_write, iovecs of 2^31 bytes on a memory larger', 'fd_write', 32769, 2, 2 ** 30, [], ERRNO_INVAL],
+  ['fd_read, iovecs one byte past memory\'s size', 'fd_read', 1, 1, PAGE - 1, [[0, 2]], ERRNO_INVAL],
+];
+for (const [name, call, pages, copies, length, extra, expected] of totals) {
+  let handed = 0;
+  const wasi = createWasi({ readLine: () => Promise.resolve(new Uint8Array(0)),
+                            write: (fd, bytes) => { handed += bytes.length; return ERRNO_SUCCESS; } });
+  const memory = new WebAssembly.Memory({ initial: pages });
+  const view = new DataView(memory.buffer);
+  const iovecs = [...Array(copies).fill([0, length]), ...extra];
+  iovecs.forEach(([base, size], i) => {
+    view.setUint32(8 * i, base, true);
+    view.setUint32(8 * i + 4, size, true);
+  });
+  // The count goes where no iovec is: past them, or at the end of memory.
+  const countAt = Math.min(8 * iovecs.length, memory.buffer.byteLength - 4);
+  wasi.attach({ memory, asyncify_get_state: () => 0 });
+  let got;
+  try {
+    got = wasi.imports.wasi_snapshot_preview1[call](call === 'fd_write' ? 1 : 0, 0, iovecs.length, countAt);
+  } catch (error) {
+    got = String(error);
+  }
+  const failures = got === expected ? [] : [`gave ${got}, expected errno ${expected}`];
+  const wanted = expected === ERRNO_SUCCESS ? iovecs.reduce((sum, [, size]) => sum + size, 0) : 0;
+  if (call === 'fd_write' && handed !== wanted) {
+    failures.push(`handed the host ${handed} bytes, expected ${wanted}`);
+  }
+  report(`${name}: errno ${expected}`, failures);
+}
+
+// Before attach there is no memory: the calls that would reach it answer
+// EFAULT rather than throw, and the host hears nothing.
+{
+  let heard = 0;
+  const wasi = createWasi({ readLine: () => { heard++; return Promise.resolve(new Uint8Array(0)); },
+                            write: () => { heard++; return ERRNO_SUCCESS; } });
+  const calls = wasi.imports.wasi_snapshot_preview1;
+  const early = [['fd_write', [1, 0, 1, 8]], ['fd_write', [1, 0, 0, 8]], ['fd_read', [0, 0, 1, 8]],
+                 ['fd_read', [0, 0, 0, 8]], ['fd_fdstat_get', [1, 0]]];
+  const failures = [];
+  for (const [call, args] of early) {
+    let got;
+    try {
+      got = calls[call](...args);
+    } catch (error) {
+      got = String(error);
+    }
+    if (got !== ERRNO_FAULT) {
+      failures.push(`${call}(${args.join(', ')}) gave ${got}, expected errno ${ERRNO_FAULT}`);
+    }
+  }
+  if (heard !== 0) {
+    failures.push(`the host was called ${heard} times`);
+  }
+  report('calls before attach: errno 21', failures);
 }
 
 // A closed stream stays closed.

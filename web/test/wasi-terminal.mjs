@@ -1,10 +1,10 @@
-// The WASI runner (cmake/wasi-run.mjs) on a terminal, as a user starts it:
+// The WASI runner (web/wasi-run.mjs) on a terminal, as a user starts it:
 // under a pseudo-terminal (util-linux's script), the prompt must show
 // before the program waits, and the reply typed then must be read. The
 // screen must hold the typical transcript with the typed reply echoed after
 // the prompt, every line end as the terminal writes it (CR LF).
 //
-//   node web/test/wasi-terminal.mjs --module quarterwave.wasm --cases transcripts.json [--node NODE]
+//   node web/test/wasi-terminal.mjs --module quarterwave.wasm --cases tests/transcripts/cases.jsonl [--node NODE]
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { caseWithRole, firstDifference, loadCases, parseOptions } from './cases.mjs';
@@ -12,7 +12,7 @@ import { caseWithRole, firstDifference, loadCases, parseOptions } from './cases.
 const options = parseOptions(process.argv.slice(2),
   'wasi-terminal: usage: wasi-terminal.mjs --module PROGRAM.wasm --cases TRANSCRIPTS.json [--node NODE]\n',
   ['module', 'cases']);
-const runner = fileURLToPath(new URL('../../cmake/wasi-run.mjs', import.meta.url));
+const runner = fileURLToPath(new URL('../wasi-run.mjs', import.meta.url));
 const typical = caseWithRole(loadCases(options.cases), 'typical');
 const PROMPT = 'Please enter frequency in MHZ. ->  ';
 const WAIT = 20000;

@@ -1,8 +1,8 @@
 # WebAssembly for WASI (preview 1), with Debian's clang, wasi-libc and the
-# libc++ wasm32 runtime of the LLVM version in llvm-version; tests run under
+# libc++ wasm32 runtime of the LLVM version in cmake/llvm-version; tests run under
 # node's own WASI:
 #
-#   cmake --preset wasi-test && cmake --build build-web && ctest --test-dir build-web --no-tests=error
+#   cmake --preset wasi-test && cmake --build --preset wasi-test && ctest --preset wasi-test
 #
 # Debian's clang finds the WASI headers and libraries in /usr/include and
 # /usr/lib under wasm32-wasi by itself. The program's module also goes into
@@ -10,10 +10,10 @@
 
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
-list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
+list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/..")
 
-# The LLVM version is written once, in llvm-version.
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/llvm-version" llvm LIMIT_COUNT 1)
+# The LLVM version is written once, in cmake/llvm-version.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../llvm-version" llvm LIMIT_COUNT 1)
 find_program(WASI_CXX NAMES clang++-${llvm})
 find_program(WASI_CC NAMES clang-${llvm})
 if(NOT WASI_CXX OR NOT WASI_CC)
@@ -44,5 +44,5 @@ find_program(WASI_NODE NAMES node nodejs)
 if(NOT WASI_NODE)
   message(FATAL_ERROR "node was not found: install Debian's nodejs to run the WASI build's tests")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_NODE};--no-warnings;${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${WASI_NODE};--no-warnings;${CMAKE_CURRENT_LIST_DIR}/../../web/wasi-run.mjs")
 

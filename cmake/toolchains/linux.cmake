@@ -1,19 +1,26 @@
-# What the Linux cross toolchain files share; each of them names its target
-# and includes this one:
+# Cross builds for the Linux targets of cmake/targets.txt, with Debian's
+# g++-<triple>; a preset per Debian architecture names its target:
 #
-#   cmake --preset arm64    (CMakePresets.json: a preset per Debian architecture)
+#   cmake --preset arm64 && cmake --build --preset arm64 && ctest --preset arm64
 #
-# The compilers are Debian's g++-<triple>, whose C library and C++ runtime
-# live under /usr/<triple>. The target's programs run under qemu-user, so
-# plain ctest runs every test of a cross build. GoogleTest for the target is
-# built from Debian's sources with the rest (cmake/googletest.cmake).
-#
-# Set before including: cross_triple (aarch64-linux-gnu) and cross_processor
-# (CMAKE_SYSTEM_PROCESSOR). The qemu-user program is the triple's emulator in
-# targets.txt.
+# The preset sets QUARTERWAVE_TARGET_TRIPLE (aarch64-linux-gnu) and
+# QUARTERWAVE_TARGET_PROCESSOR (CMAKE_SYSTEM_PROCESSOR, uname -m). The
+# compilers' C library and C++ runtime live under /usr/<triple>. The
+# target's programs run under the qemu-user program of its row in
+# targets.txt, so plain ctest runs every test of a cross build. GoogleTest
+# for the target is built from Debian's sources with the rest
+# (cmake/googletest.cmake).
+
+if(NOT QUARTERWAVE_TARGET_TRIPLE OR NOT QUARTERWAVE_TARGET_PROCESSOR)
+  message(FATAL_ERROR "linux.cmake: give QUARTERWAVE_TARGET_TRIPLE and QUARTERWAVE_TARGET_PROCESSOR")
+endif()
+# CMake's checks configure projects of their own with this file: hand them
+# the target too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUARTERWAVE_TARGET_TRIPLE QUARTERWAVE_TARGET_PROCESSOR)
+set(cross_triple "${QUARTERWAVE_TARGET_TRIPLE}")
 
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR "${cross_processor}")
+set(CMAKE_SYSTEM_PROCESSOR "${QUARTERWAVE_TARGET_PROCESSOR}")
 # The packaging rules name the Debian architecture from it.
 set(QUARTERWAVE_CROSS_TRIPLE "${cross_triple}")
 
@@ -32,7 +39,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-include("${CMAKE_CURRENT_LIST_DIR}/targets.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../targets.cmake")
 quarterwave_target(triple "${cross_triple}")
 if(target_arch STREQUAL "" OR target_emulator STREQUAL "-")
   message(FATAL_ERROR "cmake/targets.txt has no emulated target ${cross_triple}")

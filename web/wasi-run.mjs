@@ -1,6 +1,6 @@
 // Runs a WASI (preview 1) module under node as if it were a program:
 //
-//   node --no-warnings cmake/wasi-run.mjs program.wasm [arguments...]
+//   node --no-warnings web/wasi-run.mjs program.wasm [arguments...]
 //
 // Standard input, output and error are the runner's own; the exit status is
 // the module's. --no-warnings keeps node's note that WASI is experimental

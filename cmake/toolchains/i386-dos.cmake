@@ -2,8 +2,7 @@
 # 32-bit operations (so a 386 or later, with an x87 for the float code), and
 # GNU ld with dos/com.ld makes the flat image. The tests run in DOSBox:
 #
-#   cmake --preset dos
-#   cmake --build build-dos && ctest --test-dir build-dos
+#   cmake --preset dos && cmake --build --preset dos && ctest --preset dos
 #
 # g++ -m16 finds its headers where -m32 does: it needs g++-12-multilib.
 
@@ -35,4 +34,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # dos/run.sh starts DOSBox on the program through the launcher the build
 # makes (dos/launch.cpp).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")
+    "${CMAKE_CURRENT_LIST_DIR}/../../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")
