@@ -14,9 +14,16 @@
 # when a goal is missed or a run does not do what it must.
 #
 # Without a build folder, the program is built in build-dos-bench. Needs
-# cmake, g++ with g++-12-multilib, and dosbox.
+# the packages of tools/packages.sh's dos group.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=tools/packages.sh
+source "$root/tools/packages.sh"
+missing="$(packages_missing dos | paste -sd ' ')"
+if [ -n "$missing" ]; then
+  echo "dos: missing: $missing (apt-get install --no-install-recommends $missing)" >&2
+  exit 2
+fi
 
 goal_size=16384
 goal_free_paragraphs=4096  # 64 KB

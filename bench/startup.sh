@@ -13,22 +13,20 @@
 # Without a build folder, quarterwave is built in build-startup as a user
 # would build it. --static measures the static program of the release
 # (QUARTERWAVE_STATIC, built in build-startup-static without a folder) against
-# the same dynamic floor. Needs valgrind, GNU time (/usr/bin/time), cc and cmake.
+# the same dynamic floor. Needs the packages of tools/packages.sh's startup
+# group (valgrind, GNU time, cc, cmake).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=tools/packages.sh
+source "$root/tools/packages.sh"
 
 guard_ratio=1.5
 goal_ratio=1.25
 goal_memory_kib=1024
 
-for tool in valgrind cc cmake; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "startup: $tool is needed but not installed" >&2
-    exit 2
-  fi
-done
-if [ ! -x /usr/bin/time ]; then
-  echo "startup: GNU time (/usr/bin/time) is needed but not installed" >&2
+missing="$(packages_missing startup | paste -sd ' ')"
+if [ -n "$missing" ]; then
+  echo "startup: missing: $missing (apt-get install --no-install-recommends $missing)" >&2
   exit 2
 fi
 

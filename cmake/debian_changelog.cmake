@@ -1,11 +1,12 @@
 # Debian's changelog from a CHANGELOG.md in Keep a Changelog form: its
-# releases, newest first, each with the bullets under its headings; an
-# Unreleased section is left out. The newest release is dated `newest_date`
-# (SOURCE_DATE_EPOCH in RFC 2822 form), the older ones midday of the day
-# CHANGELOG.md gives.
+# releases, newest first, each with the bullets under its headings, dated
+# midday of the day CHANGELOG.md gives. The Unreleased section is the entry
+# of `unreleased_version`, dated `unreleased_date` (RFC 2822), or left out
+# when that version is "".
 include("${CMAKE_CURRENT_LIST_DIR}/dates.cmake")
 
-function(quarterwave_debian_changelog out changelog_text newest_date packager)
+function(quarterwave_debian_changelog out changelog_text unreleased_version unreleased_date
+         packager)
   # A ";" would split CMake's list of releases, so it is set aside meanwhile.
   # A release's block takes the line end before the next heading, so
   # headings are matched without one in front.
@@ -16,14 +17,14 @@ function(quarterwave_debian_changelog out changelog_text newest_date packager)
   set(debian_changelog "")
   foreach(release IN LISTS changelog_releases)
     string(REGEX MATCH "^## \\[([0-9.]+)\\] - ([0-9-]+)" heading "${release}")
-    if(NOT heading)
-      continue()  # ## [Unreleased]
-    endif()
-    set(version "${CMAKE_MATCH_1}")
-    if(debian_changelog STREQUAL "")
-      set(release_date "${newest_date}")
-    else()
+    if(heading)
+      set(version "${CMAKE_MATCH_1}")
       quarterwave_rfc2822_date(release_date "${CMAKE_MATCH_2}")
+    elseif(release MATCHES "^## \\[Unreleased\\]" AND NOT unreleased_version STREQUAL "")
+      set(version "${unreleased_version}")
+      set(release_date "${unreleased_date}")
+    else()
+      continue()
     endif()
     # Bullets and their continuation lines become Debian's "  * " and "    ".
     string(REGEX MATCHALL "\n- [^\n]*(\n  [^\n]+)*" bullets "${release}")

@@ -25,8 +25,10 @@ if(BUILD_TESTING)
   add_test(NAME man_page
            COMMAND "${CMAKE_COMMAND}"
                    "-DMAN_PAGE=${man_page}"
-                   "-DVERSION=${PROJECT_VERSION}"
+                   "-DVERSION=${QUARTERWAVE_VERSION}"
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
+  add_test(NAME version
+           COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.cmake")
   add_test(NAME debian_changelog
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/debian_changelog_test.cmake")
   add_test(NAME libc_depends
@@ -58,10 +60,12 @@ License: Expat
  ${licence_body}
 ")
 
-# A native package: its changelog is made from CHANGELOG.md.
+# A native package: its changelog is made from CHANGELOG.md, with the
+# unreleased changes as the entry of this version when there are some.
 include("${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake")
 quarterwave_debian_changelog(debian_changelog "${quarterwave_changelog}"
-                             "${QUARTERWAVE_RELEASE_RFC2822}" "${packager}")
+                             "${QUARTERWAVE_UNRELEASED_VERSION}" "${QUARTERWAVE_RELEASE_RFC2822}"
+                             "${packager}")
 file(WRITE "${debian_docs}/changelog" "${debian_changelog}")
 
 # gzip -9n: best compression and no name or time stamp, as Debian wants.
@@ -88,7 +92,7 @@ install(FILES "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
 # few bytes of version string. Built without Debian's flags (the CI step
 # passes dpkg-buildflags), hardening-no-fortify-functions is a third note.
 set(CPACK_PACKAGE_NAME quarterwave)
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VERSION "${QUARTERWAVE_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the quarterwave authors")
 set(CPACK_PACKAGE_CONTACT "${packager}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "height and radials of a quarter-wave vertical antenna")

@@ -5,7 +5,9 @@
 // The start-up hands back all the memory but what the program needs (int 21h
 // 4Ah, on the block ES names at entry), or ends with a message when even that
 // is not there; puts the stack at the top of what it kept; clears the BSS,
-// which DOS does not; resets the x87; and ends with main's status (4Ch).
+// which DOS does not; and ends with main's status (4Ch). There is no x87 to
+// reset: the float helpers (float.cpp) always round to nearest and raise
+// nothing, whatever state an earlier program left a coprocessor in.
 // The linker script (com.ld) places this first and gives the symbols.
 
 asm(R"(
@@ -23,7 +25,6 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    fninit
     calll main
     movb $0x4c, %ah
     int $0x21

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends clang
+source tools/packages.sh
+install_packages clang
 
 build=build-clang
 echo "--- building with clang++ into $build"

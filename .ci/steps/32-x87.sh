@@ -6,15 +6,11 @@
 # from Debian's sources in /usr/src/googletest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
+source tools/targets.sh
 
-# g++-12-multilib rather than g++-multilib: the latter conflicts with every
-# cross compiler (40-cross.sh installs them), for the one thing it adds, the
-# /usr/include/asm link to the kernel headers, given here by -idirafter.
-echo "--- installing g++-12-multilib"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends g++-12-multilib googletest file binutils
+echo "--- installing g++'s 32-bit headers and libraries"
+install_packages x87
 
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang, clang-tidy and clang-format"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends clang clang-tidy clang-format
+source tools/packages.sh
+install_packages tidy
 
 # A Debug configuration keeps the asserts, so the analyzer takes the
 # invariants they state as given.

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang and its sanitizer and fuzzer runtimes"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends clang libclang-rt-dev llvm
+source tools/packages.sh
+install_packages fuzz
 
 build=build-fuzz
 echo "--- building the fuzz targets into $build"

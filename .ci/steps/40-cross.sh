@@ -9,26 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
+source tools/targets.sh
+targets_load
 
 # The targets whose row in cmake/targets.txt says cross. i686 is not one:
-# its code (i686, x87 arithmetic, the same g++ 12 and glibc 2.36) is what
+# its code (i686, x87 arithmetic, the same g++ and glibc 2.36) is what
 # 32-x87.sh builds and tests in full natively, and the release's i386
 # programs go through every transcript under qemu-i386 (80-release.sh).
 targets=()
-packages=()
 for arch in "${target_arches[@]}"; do
-  case ",${target_uses[$arch]}," in *,cross,*) targets+=("$arch") ;; *) continue ;; esac
-  # Word splitting is meant: the row's packages.
-  # shellcheck disable=SC2206
-  packages+=(${target_packages[$arch]})
+  case ",${target_uses[$arch]}," in *,cross,*) targets+=("$arch") ;; esac
 done
 echo "--- installing the cross compilers, qemu-user and GoogleTest's sources"
-export DEBIAN_FRONTEND=noninteractive
-# Another apt-get may hold the dpkg lock for a while: wait for it.
-apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends cmake make googletest \
-  binutils "${packages[@]}"
+install_packages cross
 
 work=build-cross
 rm -rf "$work"

@@ -13,15 +13,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
+source tools/node.sh
 
-echo "--- installing clang-$llvm_version for wasm32-wasi, binaryen, librsvg, node and the three browsers"
-# MiniBrowser has no headless mode: it runs under xvfb-run, which needs
-# xauth, a recommendation that --no-install-recommends leaves out. The last
-# line is the libraries of Debian's node 18, which runs below.
-release_install cmake make googletest "${wasi_packages[@]}" "${web_check_packages[@]}" \
-  libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g
+echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
+install_packages web
 node --version
 
 echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
@@ -40,31 +36,10 @@ page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
 
 echo "--- Debian 12's own node 18: every transcript and a terminal"
-# Debian's nodejs would replace this machine's node, so its packages are
-# unpacked beside it. Its built-in modules are read from /usr/share/nodejs:
-# the unpacked /usr/share is laid over the real one in a mount namespace of
-# the run's own.
 node18="$PWD/$build/node18"
-debian_node="$(apt-cache madison nodejs | awk -F' *[|] *' '$2 ~ /[+]dfsg/ { print $2; exit }')"
-libnode="$(apt-cache show "nodejs=$debian_node" | sed -n 's/^Depends:.*\(libnode[0-9]*\) .*/\1/p' | head -n 1)"
-if [ -z "$debian_node" ] || [ -z "$libnode" ]; then
-  echo "no Debian nodejs in the package lists" >&2
-  exit 1
-fi
-mkdir -p "$node18/debs"
-(cd "$node18/debs" && apt-get -o APT::Sandbox::User=root download "nodejs=$debian_node" "$libnode=$debian_node" \
-  node-cjs-module-lexer node-acorn node-undici)
-for deb in "$node18"/debs/*.deb; do
-  dpkg -x "$deb" "$node18/root"
-done
-cat >"$node18/node" <<SCRIPT
-#!/bin/sh
-exec unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=\$0/usr/share:/usr/share" /usr/share &&
-  LD_LIBRARY_PATH="\$0/usr/lib/$(gcc -dumpmachine)" exec "\$0/usr/bin/nodejs" "\$@"' "$node18/root" "\$@"
-SCRIPT
-chmod +x "$node18/node"
+node18_unpack "$node18"
 "$node18/node" --version
-cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$PWD/web/wasi-run.mjs" \
+cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$(wasi_runner)" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
 node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
   --cases tests/transcripts/cases.jsonl --node "$node18/node"

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # The DOS program (QWAVE.COM, built by Debian's g++ with cmake/toolchains/i386-dos.cmake)
 # through every transcript in DOSBox, line ends CR LF, standard error and exit
-# status included (dos/run.sh and its launcher).
+# status included (dos/run.sh and its launcher). Its build fails if its code
+# holds an x87 instruction (dos/check-x87.sh); its float helpers are checked
+# on this machine over every float the program gives them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
 
-# g++ -m16 takes its headers where -m32 does, from g++-12-multilib (see
-# 32-x87.sh for why not g++-multilib).
-echo "--- installing dosbox and g++-12-multilib"
-release_install cmake make "${dos_packages[@]}"
+# g++ -m16 takes its headers where -m32 does, from g++-N-multilib.
+echo "--- installing dosbox and g++'s 32-bit headers"
+install_packages dos
 
 build=build-dos
 echo "--- building the DOS program into $build"
 cmake --preset dos
 cmake --build --preset dos
 ls -l "$build/qwave.com"
+
+echo "--- the float helpers against this machine's floats, for every float"
+host=build-dos-host
+cmake --preset native -B "$host" -DQUARTERWAVE_UNIT_TESTS=OFF >/dev/null
+cmake --build "$host" --parallel 4 --target dos_float_sweep
+begun=$SECONDS
+"$host/tests/dos_float_sweep"
+echo "the whole sweep of the float helpers: $((SECONDS - begun)) s on $(nproc) cores"
 
 echo "--- every transcript in DOSBox"
 ctest --preset dos

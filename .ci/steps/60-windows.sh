@@ -5,13 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+source tools/packages.sh
+source tools/windows.sh
 
 echo "--- installing mingw-w64 (win32 threads) and wine"
-release_install "${windows_packages[@]}"
+install_packages windows
 
-source tools/wine-prefix.sh
+wine_prefix_make
 trap wine_prefix_remove EXIT
 
 build=build-windows

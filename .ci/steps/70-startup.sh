@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing valgrind, GNU time and a C compiler"
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y --no-install-recommends valgrind time gcc libc6-dev binutils
+source tools/packages.sh
+install_packages startup
 
 echo "--- building quarterwave into build-startup and measuring its start-up"
 bash bench/startup.sh

@@ -3,31 +3,32 @@
 # tarball unpacked at a path with spaces, as a stranger would run it (umask
 # 002, another time zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own
 # compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
-# tools/release.sh must give the same SHA256SUMS. Then every artifact of the
-# first is checked as it was written (tools/release-lib.sh: names,
+# release/release.sh must give the same SHA256SUMS. Then every artifact of the
+# first is checked as it was written (release/release-lib.sh: names,
 # architectures, Depends, NEEDED, lintian, dpkg into a root holding each
 # architecture's libc6, every transcript under the right emulator), in
 # en_US.UTF-8, the amd64 package is installed with apt-get and removed, the
 # source tarball must be the committed tree, and it must install from source
-# and uninstall as the README says.
+# and uninstall as the README says. Last, the release must refuse a source
+# whose stamps or files were changed: in a tarball by hand, in a clone by its
+# own git attributes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
-# shellcheck source=tools/release-lib.sh
-source tools/release-lib.sh
+# shellcheck source=release/release-lib.sh
+source release/release-lib.sh
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
 # time; the whole sweep is a release's own (CONTRIBUTING.md).
 sweep_stride=1021
 
 echo "--- installing what a release needs, and diffoscope"
-release_install "${release_packages[@]}" diffoscope-minimal locales
+install_packages release-ci
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
 git clone --quiet . "$work/first"
-version="$(release_version .)"
 
 # en_US.UTF-8 in a folder of this step's own (LOCPATH), so the machine's
 # locales stay as they are.
@@ -37,7 +38,8 @@ export LOCPATH="$work/locales"
 
 echo "--- release from $work/first (umask 022, UTC)"
 (cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
-  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
+  bash release/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
+version="$(release_version_in "$work/a")"
 
 second="$work/second at/another path"
 mkdir -p "$second" "$work/temporary files" "$work/caller config/dpkg"
@@ -49,7 +51,7 @@ echo "--- release from its source tarball in $second (umask 002, Pacific/Aucklan
   CC=clang CXX=clang++ CFLAGS=-O0 CXXFLAGS="-O0 -DNDEBUG=0" LDFLAGS=-Wl,--build-id=sha1 \
   CMAKE_GENERATOR=Ninja CMAKE_BUILD_TYPE=Debug SOURCE_DATE_EPOCH=1 \
   XDG_CONFIG_HOME="$work/caller config" DEB_CXXFLAGS_APPEND=-O1 DEB_BUILD_OPTIONS=noopt \
-  bash tools/release.sh --no-check --sweep-stride "$sweep_stride" "$work/b")
+  bash release/release.sh --no-check --sweep-stride "$sweep_stride" "$work/b")
 
 echo "--- the two releases"
 if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
@@ -79,9 +81,9 @@ mkdir "$work/unpacked"
 tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$work/unpacked"
 tree="$work/unpacked/quarterwave-$version"
 git -C "$work/first" checkout-index --all --prefix="$work/committed/"
-diff -r -x source-date-epoch -x source-commit "$work/committed" "$tree"
-[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git log -1 --format=%ct)" ]
-[ "$(cat "$tree/cmake/source-commit")" = "$(git log -1 --format='%H %T')" ]
+diff -r -x source-date-epoch -x source-commit -x source-commit-object "$work/committed" "$tree"
+[ "$(cat "$tree/cmake/source-date-epoch")" = "$(git -C "$work/first" log -1 --format=%ct)" ]
+[ "$(cat "$tree/cmake/source-commit")" = "$(git -C "$work/first" log -1 --format="%H %T")" ]
 echo "the committed tree, with the commit's time, hash and tree in cmake/"
 
 # The README's install from source, as written but into a scratch prefix, and
@@ -123,5 +125,58 @@ if [ -n "$left" ]; then
   echo "removing the install left: $left" >&2
   exit 1
 fi
+
+# refused NAME WANTED DIR: the release from DIR stops before building, with
+# WANTED in its message.
+refused() {
+  local status=0
+  (cd "$3" && bash release/release.sh --no-check "$work/refused-$1") >"$work/refused-$1.log" 2>&1 ||
+    status=$?
+  if [ "$status" = 0 ] || ! grep -q "$2" "$work/refused-$1.log"; then
+    echo "$1: the release was not refused for '$2' (exit status $status):" >&2
+    tail -n 20 "$work/refused-$1.log" >&2
+    exit 1
+  fi
+  echo "$1: refused, $(grep -m 1 "$2" "$work/refused-$1.log")"
+  # The work folder a failed release keeps for its logs.
+  rm -rf "$(sed -n 's#^release: logs kept in \(/.*\)/logs$#\1#p' "$work/refused-$1.log")"
+}
+echo "--- a source whose stamps or files were changed is refused"
+# In the tarball: the time moved by a second, the commit's id by one hex
+# digit, its author's time, one file's content.
+changed="$work/changed"
+# changed_tarball NAME FILE SED-SCRIPT: the unpacked tarball with FILE edited.
+changed_tarball() {
+  rm -rf "$changed/$1"
+  mkdir -p "$changed/$1"
+  tar -xzf "$work/a/quarterwave-$version.tar.gz" -C "$changed/$1"
+  sed -i "$3" "$changed/$1/quarterwave-$version/$2"
+  echo "$changed/$1/quarterwave-$version"
+}
+epoch="$(cat "$tree/cmake/source-date-epoch")"
+commit="$(cut -d ' ' -f 1 "$tree/cmake/source-commit")"
+other_digit="$(tr 0-9a-f 1-9a-f0 <<<"${commit:0:1}")"
+refused epoch-moved "was made at $epoch, not at $((epoch + 1))" \
+  "$(changed_tarball epoch-moved cmake/source-date-epoch "s/.*/$((epoch + 1))/")"
+refused commit-digit "make commit $commit, not $other_digit${commit:1}" \
+  "$(changed_tarball commit-digit cmake/source-commit "s/^${commit:0:1}/$other_digit/")"
+refused author-time "as cmake/source-commit says" \
+  "$(changed_tarball author-time cmake/source-commit-object '3s/ \([0-9]*\) \([0-9-]* [0-9:]* [+-][0-9]*\)$/ 1 \2/')"
+refused file-changed "is not the tree of commit" \
+  "$(changed_tarball file-changed src/dialogue.cpp 's/MHz/MHZ/')"
+# In a clone, what git archive writes under the clone's own attributes: a
+# smudge filter, CR LF line ends.
+for attribute in smudge crlf; do
+  rm -rf "$work/clone-$attribute"
+  git clone --quiet "$work/first" "$work/clone-$attribute"
+  if [ "$attribute" = smudge ]; then
+    echo 'src/*.cpp filter=typo' >"$work/clone-$attribute/.git/info/attributes"
+    git -C "$work/clone-$attribute" config filter.typo.smudge 'sed s/frequency/frequencz/'
+  else
+    echo '*.cpp text eol=crlf' >"$work/clone-$attribute/.git/info/attributes"
+  fi
+  [ -z "$(git -C "$work/clone-$attribute" status --porcelain)" ]
+  refused "clone-$attribute" "is not the tree of commit" "$work/clone-$attribute"
+done
 
 echo "--- release step done in $((SECONDS - started)) s"

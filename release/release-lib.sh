@@ -1,104 +1,25 @@
 # shellcheck shell=bash
-# Sourced by tools/release.sh and by CI: what a release is made of, the
+# Sourced by release/release.sh and by CI: what a release is made of, the
 # recipes its builds share, and one check per artifact, which CI runs on the
 # very files a release wrote. Every function fails (returns non-zero) with one
-# line on stderr saying what is wrong; run them under set -e.
+# line on stderr saying what is wrong; run them under set -e. Only defines
+# functions (its own and those of the tools/ libraries it uses).
 #
-#   source tools/release-lib.sh
+#   source release/release-lib.sh
 #   check_release OUTDIR          # every artifact of a release, as written
 
-release_lib_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=tools/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/packages.sh"
+# shellcheck source=tools/targets.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/targets.sh"
+# shellcheck source=tools/windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/windows.sh"
+# shellcheck source=tools/node.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/node.sh"
 
-# The targets table, cmake/targets.txt (its head says what each field is):
-# target_arches in table order and, by arch, each field; release_arches are
-# those with a package and a static program in every release.
-target_arches=()
-release_arches=()
-declare -A target_machine target_elf target_emulator target_uses target_packages
-# The triple and the stride are the toolchain files' and the sweep's.
-while read -r arch _ machine elf emulator _ uses packages; do
-  case "$arch" in "" | "#"*) continue ;; esac
-  target_arches+=("$arch")
-  target_machine[$arch]="$machine"
-  target_elf[$arch]="$elf"
-  target_emulator[$arch]="${emulator#-}"
-  # shellcheck disable=SC2034 # for CI's cross step
-  target_uses[$arch]="$uses"
-  target_packages[$arch]="${packages//,/ }"
-  case ",$uses," in *,release,*) release_arches+=("$arch") ;; esac
-done <"$release_lib_root/cmake/targets.txt"
-
-# The LLVM that builds the WASI module, written once in cmake/llvm-version.
-llvm_version="$(cat "$release_lib_root/cmake/llvm-version")"
-# The packages of the Windows build (wine runs its checks), of the WASI
-# build and its page (node puts the module into the page, rsvg-convert makes
-# its PNG icon), and of the page's check in three browsers.
-windows_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
-wasi_packages=("clang-$llvm_version" "lld-$llvm_version" wasi-libc
-               "libc++-$llvm_version-dev-wasm32" "libc++abi-$llvm_version-dev-wasm32"
-               "libclang-rt-$llvm_version-dev-wasm32" binaryen librsvg2-bin nodejs)
-web_check_packages=(npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth)
-# The DOS build (g++'s 32-bit headers) and its check in DOSBox.
-dos_packages=(g++-12-multilib dosbox)
-
-# What a release needs besides a shell and coreutils, as Debian packages,
-# each with a command (or file) that shows it is there: release_missing
-# prints those that are not. The checks download each architecture's libc6
-# with apt, which verifies it with Debian's keyring.
-release_packages=(cmake make git dpkg-dev binutils file zip unzip gzip lintian
-                  debian-archive-keyring)
-for arch in "${release_arches[@]}"; do
-  for package in ${target_packages[$arch]}; do
-    [[ " ${release_packages[*]} " == *" $package "* ]] || release_packages+=("$package")
-  done
-done
-release_packages+=("${windows_packages[@]}" "${wasi_packages[@]}" "${web_check_packages[@]}"
-                  "${dos_packages[@]}")
-declare -A release_package_command=(
-  [cmake]=cmake [make]=make [g++]=g++ [git]=git [dpkg-dev]=dpkg-architecture
-  [binutils]=readelf [file]=file [zip]=zip [unzip]=unzip [gzip]=gzip [lintian]=lintian
-  [qemu-user]=qemu-aarch64 [g++-mingw-w64-x86-64-win32]=x86_64-w64-mingw32-g++-win32 [wine]=wine
-  [wine64]=/usr/lib/wine/wine64
-  [debian-archive-keyring]=/usr/share/keyrings/debian-archive-keyring.gpg
-  ["clang-$llvm_version"]="clang-$llvm_version"
-  ["lld-$llvm_version"]="/usr/lib/llvm-$llvm_version/bin/wasm-ld"
-  [wasi-libc]=/usr/lib/wasm32-wasi/libc.a
-  ["libc++-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/wasm32-wasi/libc++.a"
-  ["libc++abi-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/wasm32-wasi/libc++abi.a"
-  ["libclang-rt-$llvm_version-dev-wasm32"]="/usr/lib/llvm-$llvm_version/lib/clang/$llvm_version/lib/wasi/libclang_rt.builtins-wasm32.a"
-  [binaryen]=wasm-opt [librsvg2-bin]=rsvg-convert [nodejs]=node [npm]=npm [chromium]=chromium
-  [firefox-esr]=firefox-esr [webkit2gtk-driver]=WebKitWebDriver
-  [libwebkit2gtk-4.1-0]=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
-  [xvfb]=xvfb-run [xauth]=xauth
-  [g++-12-multilib]=/usr/include/x86_64-linux-gnu/c++/12/32/bits/c++config.h [dosbox]=dosbox)
-unset arch package
-
-release_missing() {
-  local package needs
-  for package in "${release_packages[@]}"; do
-    # A cross compiler g++-TRIPLE is there when TRIPLE-g++ is.
-    needs="${release_package_command[$package]:-${package#g++-}-g++}"
-    case "$needs" in
-      /*) [ -e "$needs" ] || echo "$package" ;;
-      *) command -v "$needs" >/dev/null 2>&1 || echo "$package" ;;
-    esac
-  done
-}
-
-# release_install PACKAGE...: installs the packages with apt-get (for CI,
-# as root), node and npm only where their commands are missing: a node from
-# another source (NodeSource's brings npm) conflicts with Debian's npm
-# package, and apt would remove it to install that.
-release_install() {
-  local package packages=()
-  for package in "$@"; do
-    case "$package" in
-      nodejs | npm) command -v "${release_package_command[$package]}" >/dev/null || packages+=("$package") ;;
-      *) packages+=("$package") ;;
-    esac
-  done
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${packages[@]}"
+# release_root: the source tree these scripts are in.
+release_root() {
+  (cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 }
 
 fail() {
@@ -106,60 +27,131 @@ fail() {
   return 1
 }
 
-# The version, from the one place it is written.
+# release_version SOURCE: the version of the source tree SOURCE, as its
+# build names it (cmake/version.cmake: from the CHANGELOG, the commit and its
+# time; never the caller's SOURCE_DATE_EPOCH).
 release_version() {
   local version
-  version="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt")"
-  [ -n "$version" ] || fail "no version in $1/CMakeLists.txt" || return 1
+  version="$(env -u SOURCE_DATE_EPOCH cmake -P "$1/cmake/version.cmake")" || return 1
+  [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]{8}(\.[0-9a-f]{7})?)?$ ]] ||
+    fail "cmake/version.cmake in $1 gave no version: '$version'" || return 1
+  echo "$version"
+}
+
+# release_version_in OUTDIR: the version of the release in OUTDIR, from the
+# name of its source tarball.
+release_version_in() {
+  local version
+  version="$(ls "$1" | sed -n 's/^quarterwave-\([0-9][0-9.]*[0-9]\(+git[0-9.a-f]*\)\?\)\.tar\.gz$/\1/p')"
+  [ -n "$version" ] || fail "$1 holds no source tarball" || return 1
   echo "$version"
 }
 
 # The files git archive fills in (export-subst in .gitattributes), each with
-# what it holds in the commit: a source tarball carries its commit, tree and
-# time in them.
-# shellcheck disable=SC2016 # git's placeholders, not the shell's
-declare -A release_stamps=([cmake/source-date-epoch]='$Format:%ct$'
-                           [cmake/source-commit]='$Format:%H %T$')
-
-# release_check_stamps CLONE SOURCE: the stamps git archive wrote into the
-# SOURCE it made from CLONE's last commit hold that commit's values, and the
-# commit holds the stamps as release_stamps says.
-release_check_stamps() {
-  local clone="$1" source="$2" stamp expected
-  for stamp in "${!release_stamps[@]}"; do
-    [ "$(git -C "$clone" show "HEAD:$stamp")" = "${release_stamps[$stamp]}" ] ||
-      fail "$stamp in the commit is not ${release_stamps[$stamp]}" || return 1
-    expected="$(git -C "$clone" log -1 --format="${release_stamps[$stamp]:8:-1}")"
-    [ "$(cat "$source/$stamp")" = "$expected" ] ||
-      fail "git archive wrote '$(cat "$source/$stamp")' into $stamp, not '$expected'" || return 1
-  done
+# what it holds in the commit: a source tarball carries in them its commit
+# and tree, the commit's time, and the commit object's fields, from which
+# its id is worked out again (release_check_commit).
+release_stamps() {
+  # shellcheck disable=SC2016 # git's placeholders, not the shell's
+  printf '%s\n' 'cmake/source-date-epoch $Format:%ct$' 'cmake/source-commit $Format:%H %T$' \
+    'cmake/source-commit-object $Format:tree %T%nparents %P%nauthor %an <%ae> %at %ai%ncommitter %cn <%ce> %ct %ci%n%n%B$'
 }
 
-# release_source_from_tarball TREE SOURCE SCAN: TREE is an unpacked source
-# tarball; the files of its commit (those .gitignore does not ignore) are
-# copied to SOURCE, and its commit is printed. Its tree is checked first:
-# with the stamps as the commit holds them, the files must make the tree
-# the tarball names (git's own hash, in a scratch repository SCAN), so
-# nothing was added, changed or lost.
-release_source_from_tarball() {
-  local tree="$1" source="$2" scan="$3" commit recorded
+# release_commit_object FILE: the commit object (its bytes as git hashes
+# them) that cmake/source-commit-object describes. Its author and committer
+# lines take the zone from the ISO date after the time in seconds.
+release_commit_object() {
+  local file="$1" line tree parents parent ident
+  local zoned='^(author|committer) (.*) ([0-9]+) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ([+-][0-9]{4})$'
+  [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] || return 1
+  {
+    read -r line && [[ "$line" =~ ^tree\ ([0-9a-f]{40})$ ]] && tree="${BASH_REMATCH[1]}" &&
+      echo "tree $tree" || return 1
+    IFS= read -r line && [[ "$line" =~ ^parents\ ?([0-9a-f\ ]*)$ ]] || return 1
+    parents="${BASH_REMATCH[1]}"
+    for parent in $parents; do
+      [[ "$parent" =~ ^[0-9a-f]{40}$ ]] || return 1
+      echo "parent $parent"
+    done
+    for ident in author committer; do
+      IFS= read -r line && [[ "$line" =~ $zoned ]] && [ "${BASH_REMATCH[1]}" = "$ident" ] || return 1
+      echo "$ident ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+    done
+    IFS= read -r line && [ -z "$line" ] || return 1
+    echo
+  } <"$file"
+  # The message, as the commit holds it: the file less its own last line end.
+  tail -n +6 "$file" | head -c -1
+}
+
+# release_check_commit TREE: the stamps of the unpacked source TREE agree:
+# the commit object its fields make hashes to the commit id in
+# cmake/source-commit, names the tree beside it and was committed at the
+# time in cmake/source-date-epoch. A stamp changed by hand or by a tool
+# changes one of them alone. What this cannot show: a forger who rewrites the
+# fields, the tree and the id together makes a commit object that agrees
+# with itself, only not one of this project's history; and a signed commit,
+# whose signature git archive cannot write, hashes to another id, so it is
+# refused.
+release_check_commit() {
+  local tree="$1" commit recorded epoch object made
   read -r commit recorded <"$tree/cmake/source-commit" 2>/dev/null || true
+  epoch="$(cat "$tree/cmake/source-date-epoch" 2>/dev/null)" || true
   if [[ ! "$commit" =~ ^[0-9a-f]{40}$ ]] || [[ ! "$recorded" =~ ^[0-9a-f]{40}$ ]]; then
     fail "$tree is neither a git clone nor an unpacked source tarball (cmake/source-commit names no commit)"
     return 1
   fi
-  local git=(env GIT_DIR="$scan" GIT_WORK_TREE="$tree" GIT_CONFIG_NOSYSTEM=1 git)
+  object="$(mktemp)"
+  if ! release_commit_object "$tree/cmake/source-commit-object" >"$object"; then
+    rm -f "$object"
+    fail "$tree/cmake/source-commit-object does not describe a commit"
+    return 1
+  fi
+  made="$({ printf 'commit %s\0' "$(stat -c %s "$object")"; cat "$object"; } | sha1sum | cut -d ' ' -f 1)"
+  local committed
+  committed="$(sed -n 's/^committer .* \([0-9][0-9]*\) [+-][0-9]\{4\}$/\1/p' "$object")"
+  local named
+  named="$(sed -n '1s/^tree //p' "$object")"
+  rm -f "$object"
+  [ "$made" = "$commit" ] ||
+    fail "$tree: its commit's fields make commit $made, not $commit as cmake/source-commit says (a stamp was changed, or the commit is signed)" ||
+    return 1
+  [ "$named" = "$recorded" ] ||
+    fail "$tree: commit $commit has tree $named, not $recorded as cmake/source-commit says" || return 1
+  [ "$committed" = "$epoch" ] ||
+    fail "$tree: commit $commit was made at $committed, not at $epoch as cmake/source-date-epoch says" ||
+    return 1
+}
+
+# release_take_source TREE SOURCE SCAN [OBJECTS]: TREE is an unpacked source
+# tarball, or what git archive wrote from a clone; the files of its commit
+# (those .gitignore does not ignore) are copied to SOURCE, and its commit is
+# printed. Its stamps are checked first (release_check_commit), then its
+# files: with the stamps as the commit holds them, they must make the tree
+# the commit names (git's own hash, in a scratch repository SCAN), so
+# nothing was added, changed or lost, by hand or by a filter of git archive.
+# With the clone's OBJECTS folder, a refusal names the files that differ.
+release_take_source() {
+  local tree="$1" source="$2" scan="$3" objects="${4:-}" commit recorded
+  release_check_commit "$tree" || return 1
+  read -r commit recorded <"$tree/cmake/source-commit"
+  local git=(env GIT_DIR="$scan" GIT_WORK_TREE="$tree" GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+             GIT_ALTERNATE_OBJECT_DIRECTORIES="$objects" git)
   "${git[@]}" init -q
   "${git[@]}" add -A
-  local stamp blob
-  for stamp in "${!release_stamps[@]}"; do
-    blob="$(printf '%s\n' "${release_stamps[$stamp]}" | "${git[@]}" hash-object -w --stdin)"
+  local stamp template blob
+  while read -r stamp template; do
+    blob="$(printf '%s\n' "$template" | "${git[@]}" hash-object -w --stdin)"
     "${git[@]}" update-index --cacheinfo "100644,$blob,$stamp"
-  done
+  done < <(release_stamps)
   local made
   made="$("${git[@]}" write-tree)"
+  local differ=""
+  if [ "$made" != "$recorded" ] && "${git[@]}" cat-file -e "$recorded^{tree}" 2>/dev/null; then
+    differ=": $("${git[@]}" diff-tree -r --name-only "$recorded" "$made" | head -n 5 | paste -sd ' ')"
+  fi
   [ "$made" = "$recorded" ] ||
-    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)" ||
+    fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)$differ" ||
     return 1
   mkdir -p "$source"
   (cd "$tree" && "${git[@]}" ls-files -z | tar --null --files-from=- --create --file=-) |
@@ -167,9 +159,27 @@ release_source_from_tarball() {
   echo "$commit"
 }
 
+# release_archive CLONE ARCHIVED SCAN SOURCE: CLONE's last commit as git
+# archive writes it, into ARCHIVED, then taken as from a tarball into SOURCE
+# (release_take_source), so no attribute or filter of the clone's own
+# (.git/info/attributes, a smudge filter, eol=crlf) can change what is
+# released unnoticed; its commit must be HEAD, whose object the stamps
+# describe byte for byte. Prints the commit.
+release_archive() {
+  local clone="$1" archived="$2" scan="$3" source="$4" commit head object
+  mkdir -p "$archived"
+  git -C "$clone" archive --format=tar HEAD | tar -x -C "$archived"
+  commit="$(release_take_source "$archived" "$source" "$scan" \
+    "$(git -C "$clone" rev-parse --path-format=absolute --git-common-dir)/objects")" || return 1
+  head="$(git -C "$clone" rev-parse HEAD)"
+  [ "$commit" = "$head" ] || fail "git archive named commit $commit, not HEAD $head" || return 1
+  echo "$commit"
+}
+
 # Every artifact's name, one a line, for version VERSION.
 release_files() {
   local version="$1" arch
+  targets_load
   echo "quarterwave-$version.tar.gz"
   echo "quarterwave-$version-proof.txt"
   echo "quarterwave-$version-buildinfo.txt"
@@ -178,7 +188,7 @@ release_files() {
     echo "quarterwave-$version-linux-${target_machine[$arch]}.tar.gz"
   done
   echo "quarterwave-$version-windows-x86_64.zip"
-  echo "quarterwave-$version-wasm32-wasi.wasm"
+  echo "quarterwave-$version-wasi.zip"
   echo "quarterwave-$version-web.zip"
   echo "quarterwave-$version-dos.zip"
   echo SHA256SUMS
@@ -191,19 +201,11 @@ release_transcripts() {
   [ -z "${3:-}" ] || args+=("-DEMULATOR=$3")
   [ -z "${4:-}" ] || args+=("-DLINE_END=$4")
   local log="$2.log"
-  if ! cmake "${args[@]}" -P "$release_lib_root/tests/run_transcripts.cmake" >"$log" 2>&1; then
+  if ! cmake "${args[@]}" -P "$(release_root)/tests/run_transcripts.cmake" >"$log" 2>&1; then
     cat "$log" >&2
     fail "transcripts failed for $1"
     return 1
   fi
-}
-
-# check_elf_machine PROGRAM ARCH: ARCH's machine code.
-check_elf_machine() {
-  local machine="${target_elf[$2]:-}"
-  [ -n "$machine" ] || fail "no ELF machine for $2 in cmake/targets.txt" || return 1
-  readelf -hW "$1" | grep -q "Machine:.* $machine\$" ||
-    fail "$1 is not for $2: $(readelf -hW "$1" | sed -n 's/^ *Machine: *//p')"
 }
 
 # check_elf PROGRAM ARCH: ARCH's machine code, stripped.
@@ -212,24 +214,12 @@ check_elf() {
   file -b "$1" | grep -q ', stripped' || fail "$1 is not stripped"
 }
 
-# check_dlls EXE: the .exe needs no MinGW DLL beside it, only Windows' own.
-check_dlls() {
-  local dlls
-  dlls="$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p')"
-  [ -n "$dlls" ] || fail "$1 imports no DLL: is it a Windows program?" || return 1
-  if grep -Eiq 'libgcc|libstdc|winpthread' <<<"$dlls"; then
-    fail "$1 needs a MinGW DLL beside it: $(tr '\n' ' ' <<<"$dlls")"
-    return 1
-  fi
-  echo "$(basename "$1") imports $(tr '\n' ' ' <<<"$dlls")"
-}
-
 # package_depends PROGRAM: the Depends line its package must have, from the
 # same recipe CPack writes it with (cmake/libc_depends.cmake, which also
 # fails when the program needs a library besides the C library).
 package_depends() {
   cmake "-Dquarterwave_program=$1" -Dquarterwave_readelf=readelf \
-    -P "$release_lib_root/cmake/libc_depends.cmake" | sed -n 's/^-- Depends: //p'
+    -P "$(release_root)/cmake/libc_depends.cmake" | sed -n 's/^-- Depends: //p'
 }
 
 # A scratch dpkg root holding ARCH's libc6 and what it depends on, as Debian 12
@@ -263,9 +253,10 @@ release_libc_lists() {
   } >"$apt/apt.conf"
   APT_CONFIG="$apt/apt.conf" apt-get -q update >"$apt/update.log" 2>&1 ||
     { cat "$apt/update.log" >&2; fail "apt-get update of the private lists failed"; } || return 1
-  local packages=() each
+  local packages=() each gcc
+  gcc="$(gcc_version)"
   for each in "${release_arches[@]}"; do
-    packages+=("libc6:$each" "libgcc-s1:$each" "gcc-12-base:$each")
+    packages+=("libc6:$each" "libgcc-s1:$each" "gcc-$gcc-base:$each")
   done
   (cd "$apt/debs" && APT_CONFIG="$apt/apt.conf" apt-get -q download "${packages[@]}" \
      >"$apt/download.log" 2>&1) ||
@@ -280,7 +271,7 @@ release_libc_root() {
   touch "$root/var/lib/dpkg/available"
   : >"$root/var/lib/dpkg/status"
   local package deb
-  for package in libc6 libgcc-s1 gcc-12-base; do
+  for package in libc6 libgcc-s1 "gcc-$(gcc_version)-base"; do
     deb="$(ls "$apt/debs/${package}"_*_"$arch".deb "$apt/debs/${package}"_*_all.deb 2>/dev/null | head -n 1)"
     [ -n "$deb" ] || fail "no $package for $arch downloaded" || return 1
     dpkg-deb -x "$deb" "$root"
@@ -304,6 +295,14 @@ check_deb() {
   [ "$name" = "quarterwave_${version}_$arch.deb" ] ||
     fail "$name says another version or architecture than its control file ($version, $arch)" || return 1
   [ "$version" = "$release_lib_version" ] || fail "$name is version $version" || return 1
+  # Debian orders a version with unreleased changes after the release it
+  # follows and before any next one.
+  local released="${version%%+*}" next
+  next="${released%.*}.$((${released##*.} + 1))"
+  if [ "$version" != "$released" ]; then
+    dpkg --compare-versions "$version" gt "$released" && dpkg --compare-versions "$version" lt "$next" ||
+      fail "$name: Debian does not order $version between $released and $next" || return 1
+  fi
 
   local work="$release_lib_work/deb-$arch"
   rm -rf "$work"
@@ -321,6 +320,10 @@ check_deb() {
                   usr/share/doc/quarterwave/changelog.gz; do
     [ -f "$work/unpacked/$packaged" ] || fail "$name has no /$packaged" || return 1
   done
+  local entry
+  entry="$(zcat "$work/unpacked/usr/share/doc/quarterwave/changelog.gz" | head -n 1)"
+  [[ "$entry" == "quarterwave ($version) "* ]] ||
+    fail "$name: its changelog's newest entry is not $version: $entry" || return 1
 
   local root="$work/root"
   release_libc_root "$arch" "$root" || return 1
@@ -373,6 +376,8 @@ check_static() {
   [ "$listed" = "$expected" ] || fail "$tarball holds: $(tr '\n' ' ' <<<"$listed")" || return 1
   tar -xzf "$tarball" -C "$work"
   local program="$work/$folder/quarterwave"
+  grep -q "^\.TH .* \"quarterwave $release_lib_version\"" "$work/$folder/quarterwave.1" ||
+    fail "$tarball: the man page does not name version $release_lib_version" || return 1
   check_elf "$program" "$arch" || return 1
   if readelf -lW "$program" | grep -q INTERP || readelf -dW "$program" | grep -q NEEDED; then
     fail "$program is not static"
@@ -410,29 +415,35 @@ check_windows() {
   grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
   local exe="$work/$folder/quarterwave.exe"
   check_dlls "$exe" >/dev/null || return 1
+  # Its version resource's text fields name the release (the numeric ones
+  # take project()'s numbers alone).
+  local named
+  named="$(strings -el "$exe" | grep -A 1 -x ProductVersion | tail -n 1)"
+  [ "$named" = "$release_lib_version" ] ||
+    fail "$zip: the .exe's ProductVersion is '$named', not $release_lib_version" || return 1
   (
-    # shellcheck source=tools/wine-prefix.sh
-    source "$release_lib_root/tools/wine-prefix.sh" >/dev/null || exit 1
+    wine_prefix_make >/dev/null || exit 1
     trap wine_prefix_remove EXIT
     release_transcripts "$exe" "$work/transcripts" "$wine_emulator" CRLF
   ) && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
 }
 
-# check_wasm FILE: the WASI module through every transcript under node.
-check_wasm() {
-  local wasm="$1" work="$release_lib_work/wasm"
-  rm -rf "$work"
-  mkdir -p "$work"
-  release_transcripts "$wasm" "$work/transcripts" \
-    "$(command -v node);--no-warnings;$release_lib_root/web/wasi-run.mjs" &&
-    echo "$(basename "$wasm"): every transcript passes under node"
-}
-
-# web_node_modules: the page tests' npm packages into web/node_modules, as
-# the lock file pins them; none may download a browser of its own.
-web_node_modules() {
-  (cd "$release_lib_root/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
-    npm ci --no-audit --no-fund)
+# check_wasi_zip FILE: the zip holds the WASI module, its runner for node,
+# README.txt and LICENSE; the module, run by that runner, passes every
+# transcript under this machine's node and under Debian 12's own node 18
+# (tools/node.sh), the oldest the runner supports.
+check_wasi_zip() {
+  local zip="$1" folder work="$release_lib_work/wasi"
+  folder="$(basename "$zip" .zip)"
+  unzip_exactly "$zip" "$work" LICENSE README.txt quarterwave.wasm wasi-run.mjs || return 1
+  local module="$work/$folder/quarterwave.wasm" runner="$work/$folder/wasi-run.mjs"
+  APT_CONFIG="$release_lib_work/apt/apt.conf" node18_unpack "$work/node18" || return 1
+  local node
+  for node in "$(command -v node)" "$work/node18/node"; do
+    release_transcripts "$module" "$work/transcripts-$(basename "$node")" \
+      "$node;--no-warnings;$runner" || return 1
+  done
+  echo "$(basename "$zip"): every transcript passes under node $(node --version) and $("$work/node18/node" --version)"
 }
 
 # check_web_zip FILE: the zip holds the page's folder alone, its files those
@@ -472,8 +483,9 @@ check_web_zip() {
 
 # check_dos_zip FILE: the zip holds QWAVE.COM, README.TXT and LICENSE.TXT in
 # one folder, every name 8.3 in capitals and the texts in CR LF; the program
-# fits one 64 KiB segment and passes every transcript in DOSBox, every line
-# end CR LF, through a launcher built here from the checked-out source.
+# fits one 64 KiB segment, is the one the checked-out source builds here, has
+# no x87 instruction in its code (by that build's link map), and passes every
+# transcript in DOSBox, every line end CR LF, through a launcher built here.
 check_dos_zip() {
   local zip="$1" work="$release_lib_work/dos"
   rm -rf "$work"
@@ -498,16 +510,25 @@ check_dos_zip() {
   local program="$work/unzipped/QWAVE/QWAVE.COM" size
   size="$(stat -c %s "$program")"
   [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
-  { cmake -S "$release_lib_root" --preset dos -B "$work/build" -DBUILD_TESTING=OFF &&
-    cmake --build "$work/build" --target launch; } \
+  # The release's own build sees none of the caller's flags; nor may this one.
+  { env -u CXXFLAGS -u LDFLAGS cmake -S "$release_lib_root" --preset dos -B "$work/build" \
+    -DBUILD_TESTING=OFF &&
+    cmake --build "$work/build" --target quarterwave launch; } \
     >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; fail "the DOS launcher did not build"; } || return 1
+    { cat "$work/build.log" >&2; fail "the DOS program and launcher did not build"; } || return 1
+  cmp -s "$program" "$work/build/qwave.com" ||
+    fail "QWAVE.COM in $zip is not the one this source builds" || return 1
+  "$release_lib_root/dos/check-x87.sh" "$program" "$work/build/quarterwave.map" ||
+    fail "QWAVE.COM in $zip has x87 instructions" || return 1
   release_transcripts "$program" "$work/transcripts" \
     "$release_lib_root/dos/run.sh;$work/build/dos/launch.com" CRLF &&
-    echo "$(basename "$zip"): QWAVE.COM, $size bytes; every transcript passes in DOSBox, in CR LF"
+    echo "$(basename "$zip"): QWAVE.COM, $size bytes, no x87 instruction;" \
+      "every transcript passes in DOSBox, in CR LF"
 }
 
-# check_source FILE: the committed tree under one top folder, nothing else.
+# check_source FILE: the committed tree under one top folder, nothing else:
+# its stamps agree and its files make the tree its commit names
+# (release_take_source), and its name says the version its source gives.
 check_source() {
   local tarball="$1" top
   top="$(basename "$tarball" .tar.gz)"
@@ -519,11 +540,15 @@ check_source() {
     fail "$tarball holds more than the committed source"
     return 1
   fi
-  tar -xzOf "$tarball" "$top/cmake/source-date-epoch" | grep -qE '^[0-9]+$' ||
-    fail "$tarball: cmake/source-date-epoch holds no commit time" || return 1
-  tar -xzOf "$tarball" "$top/cmake/source-commit" | grep -qE '^[0-9a-f]{40} [0-9a-f]{40}$' ||
-    fail "$tarball: cmake/source-commit holds no commit and tree" || return 1
-  echo "$(basename "$tarball"): the committed source"
+  local work="$release_lib_work/source" commit version
+  rm -rf "$work"
+  mkdir -p "$work"
+  tar -xzf "$tarball" -C "$work"
+  commit="$(release_take_source "$work/$top" "$work/taken" "$work/scan.git")" || return 1
+  version="$(release_version "$work/$top")" || return 1
+  [ "$top" = "quarterwave-$version" ] ||
+    fail "$tarball is named for another version than its source's, $version" || return 1
+  echo "$(basename "$tarball"): the tree of commit $commit, whose fields make its id and time"
 }
 
 # check_proof FILE: says the commit, stride and result, and says in its first
@@ -561,8 +586,8 @@ check_buildinfo() {
 check_release() {
   local outdir
   outdir="$(cd "$1" && pwd)"
-  release_lib_version="$(ls "$outdir" | sed -n 's/^quarterwave-\([0-9.]*[0-9]\)\.tar\.gz$/\1/p')"
-  [ -n "$release_lib_version" ] || fail "$outdir holds no source tarball" || return 1
+  targets_load
+  release_lib_version="$(release_version_in "$outdir")" || return 1
   local listed expected
   listed="$(ls "$outdir" | sort)"
   expected="$(release_files "$release_lib_version" | sort)"
@@ -570,49 +595,53 @@ check_release() {
     fail "$outdir holds other files than a release: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')" ||
     return 1
   (cd "$outdir" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match" || return 1
+  release_lib_root="$(release_root)"
   release_lib_work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-check.XXXXXX")"
   release_libc_lists || return 1
 
-  # Each check is a command line, its words quoted for eval, so that a
-  # folder's name may hold spaces.
-  local v="$release_lib_version" arch checks=() debs=()
-  checks+=("$(printf '%q ' check_source "$outdir/quarterwave-$v.tar.gz")")
-  checks+=("$(printf '%q ' check_proof "$outdir/quarterwave-$v-proof.txt")")
-  checks+=("$(printf '%q ' check_buildinfo "$outdir/quarterwave-$v-buildinfo.txt")")
+  local v="$release_lib_version" arch debs=()
+  release_checks=()
+  release_check_pids=()
+  release_check check_source "$outdir/quarterwave-$v.tar.gz"
+  release_check check_proof "$outdir/quarterwave-$v-proof.txt"
+  release_check check_buildinfo "$outdir/quarterwave-$v-buildinfo.txt"
   for arch in "${release_arches[@]}"; do
     debs+=("$outdir/quarterwave_${v}_$arch.deb")
   done
-  checks+=("$(printf '%q ' check_lintian "${debs[@]}")")
+  release_check check_lintian "${debs[@]}"
   for arch in "${release_arches[@]}"; do
-    checks+=("$(printf '%q ' check_deb "$outdir/quarterwave_${v}_$arch.deb")")
-    checks+=("$(printf '%q ' check_static "$outdir/quarterwave-$v-linux-${target_machine[$arch]}.tar.gz" "$arch")")
+    release_check check_deb "$outdir/quarterwave_${v}_$arch.deb"
+    release_check check_static "$outdir/quarterwave-$v-linux-${target_machine[$arch]}.tar.gz" "$arch"
   done
-  checks+=("$(printf '%q ' check_windows "$outdir/quarterwave-$v-windows-x86_64.zip")")
-  checks+=("$(printf '%q ' check_wasm "$outdir/quarterwave-$v-wasm32-wasi.wasm")")
-  checks+=("$(printf '%q ' check_web_zip "$outdir/quarterwave-$v-web.zip")")
-  checks+=("$(printf '%q ' check_dos_zip "$outdir/quarterwave-$v-dos.zip")")
+  release_check check_windows "$outdir/quarterwave-$v-windows-x86_64.zip"
+  release_check check_wasi_zip "$outdir/quarterwave-$v-wasi.zip"
+  release_check check_web_zip "$outdir/quarterwave-$v-web.zip"
+  release_check check_dos_zip "$outdir/quarterwave-$v-dos.zip"
 
-  local i pids=() at_once
-  at_once="$(nproc)"
-  for i in "${!checks[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
-      wait -n || true
-    done
-    (set -e; eval "${checks[$i]}") >"$release_lib_work/check-$i.log" 2>&1 &
-    pids[$i]=$!
-  done
-  local status=0
-  for i in "${!checks[@]}"; do
-    if wait "${pids[$i]}"; then
+  local i status=0
+  for i in "${!release_checks[@]}"; do
+    if wait "${release_check_pids[$i]}"; then
       cat "$release_lib_work/check-$i.log"
     else
       status=1
-      echo "FAILED: ${checks[$i]}" >&2
+      echo "FAILED: ${release_checks[$i]}" >&2
       cat "$release_lib_work/check-$i.log" >&2
     fi
   done
   rm -rf "$release_lib_work"
   [ "$status" = 0 ] || fail "the release in $outdir has faults (above)"
+}
+
+# release_check CHECK ARGUMENT...: starts the check in the background, its
+# output into its log, once fewer checks than cores run.
+release_check() {
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
+  local i="${#release_checks[@]}"
+  release_checks+=("$*")
+  (set -e; "$@") >"$release_lib_work/check-$i.log" 2>&1 &
+  release_check_pids+=($!)
 }
 
 # check_apt_install FILE (as root, on a machine of the package's

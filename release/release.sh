@@ -3,7 +3,7 @@
 # unpacked source tarball) into OUTDIR, each once, then checks the files it
 # wrote:
 #
-#   tools/release.sh [--sweep-stride N] [--no-check] OUTDIR
+#   release/release.sh [--sweep-stride N] [--no-check] OUTDIR
 #
 # - quarterwave-<version>.tar.gz, the committed source;
 # - quarterwave_<version>_<arch>.deb for each release architecture of
@@ -12,8 +12,9 @@
 #   aarch64, armhf and i686): a static program (static PIE where the C
 #   library has one), the man page, README and LICENSE;
 # - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
-# - quarterwave-<version>-wasm32-wasi.wasm, the program for a WASI host, and
-#   quarterwave-<version>-web.zip, the page with that module inside;
+# - quarterwave-<version>-wasi.zip, the program for a WASI host with its
+#   runner for node, and quarterwave-<version>-web.zip, the page with that
+#   module inside;
 # - quarterwave-<version>-dos.zip, QWAVE.COM with README.TXT and LICENSE.TXT
 #   (CR LF), every name 8.3;
 # - quarterwave-<version>-proof.txt, the sweep over every float on the code
@@ -26,10 +27,10 @@
 #
 # Every program is built from the source as it goes into the tarball, each
 # with its preset in CMakePresets.json. It runs the same in a clone (its last
-# commit) and in an unpacked source tarball (whose commit, tree and time are
-# in cmake/source-commit and cmake/source-date-epoch), on an amd64 Debian
+# commit) and in an unpacked source tarball (whose commit, tree, time and
+# commit object are in cmake/source-*, checked against each other), on an amd64 Debian
 # host, in an environment of its own (below). The checks
-# (tools/release-lib.sh, which CI runs on a release too) unpack each artifact
+# (release/release-lib.sh, which CI runs on a release too) unpack each artifact
 # and run its program through every transcript, foreign ones under qemu, wine
 # or node, and the page in headless chromium; --no-check leaves them out.
 # The same commit gives the same bytes whatever the folder, umask, time zone,
@@ -38,11 +39,12 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=tools/release-lib.sh
-source "$root/tools/release-lib.sh"
+# shellcheck source=release/release-lib.sh
+source "$root/release/release-lib.sh"
+targets_load
 
 usage() {
-  echo "usage: tools/release.sh [--sweep-stride N] [--no-check] OUTDIR (a new or empty folder)" >&2
+  echo "usage: release/release.sh [--sweep-stride N] [--no-check] OUTDIR (a new or empty folder)" >&2
   exit 2
 }
 # The script runs twice: as called, where it makes its work folder, and
@@ -91,13 +93,13 @@ if [ -z "$work" ]; then
   umask 022
   exec env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
     XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C TZ=UTC TMPDIR="$work/tmp" \
-    bash "$root/tools/release.sh" --inside "$work" "${arguments[@]}"
+    bash "$root/release/release.sh" --inside "$work" "${arguments[@]}"
 fi
 
 # On failure the work folder stays, with every step's log in it.
 trap 'if [ $? = 0 ]; then rm -rf "$work"; else echo "release: logs kept in $work/logs" >&2; fi' EXIT
 
-missing="$(release_missing | paste -sd ' ')"
+missing="$(packages_missing release | paste -sd ' ')"
 if [ -n "$missing" ]; then
   echo "release: missing: $missing" >&2
   echo "release: install them with: apt-get install --no-install-recommends $missing" >&2
@@ -110,31 +112,31 @@ fi
 mkdir -p "$outdir"
 outdir="$(cd "$outdir" && pwd)"
 
-version="$(release_version "$root")"
 jobs="$(nproc)"
 started=$SECONDS
 artifacts="$work/artifacts"
 mkdir -p "$artifacts" "$work/stage"
-src="$work/stage/quarterwave-$version"
 
-# The source, from a clone (its last commit) or from an unpacked source
-# tarball (which says its commit, tree and time in the files git archive
-# fills in): either way the same files go to $src. SOURCE_DATE_EPOCH is the
-# commit's time.
+# The source, from a clone (its last commit, as git archive writes it) or
+# from an unpacked source tarball (which says its commit, tree and time in
+# the files git archive fills in): either way its stamps and files are
+# checked, and the same files go to $src. SOURCE_DATE_EPOCH is the commit's
+# time; the version is the one the source gives (cmake/version.cmake).
+taken="$work/stage/source"
 if [ "$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
   if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "release: $root has uncommitted changes; a release is made from a commit" >&2
     exit 2
   fi
-  commit="$(git -C "$root" rev-parse HEAD)"
-  mkdir -p "$src"
-  git -C "$root" archive --format=tar HEAD | tar -x -C "$src"
-  release_check_stamps "$root" "$src" || exit 1
+  commit="$(release_archive "$root" "$work/archived" "$work/scan.git" "$taken")" || exit 1
   from="the clone $root"
 else
-  commit="$(release_source_from_tarball "$root" "$src" "$work/scan.git")" || exit 1
+  commit="$(release_take_source "$root" "$taken" "$work/scan.git")" || exit 1
   from="the source tarball unpacked in $root"
 fi
+version="$(release_version "$taken")" || exit 1
+src="$work/stage/quarterwave-$version"
+mv "$taken" "$src"
 SOURCE_DATE_EPOCH="$(cat "$src/cmake/source-date-epoch")"
 export SOURCE_DATE_EPOCH
 
@@ -230,15 +232,22 @@ windows() {
   pack_zip "$folder" LICENSE README.md quarterwave.exe
 }
 
-# web: quarterwave-<version>-wasm32-wasi.wasm, the program for any WASI
-# (preview 1) host, and quarterwave-<version>-web.zip, the page with that
-# module inside, its manifest, service worker and icons, from one WASI build.
+# web: quarterwave-<version>-wasi.zip, the program for any WASI (preview 1)
+# host with its runner for node, README.txt and LICENSE, and
+# quarterwave-<version>-web.zip, the page with that module inside, its
+# manifest, service worker and icons, from one WASI build. The zip takes the
+# bare module's place: as every other platform's file, it holds the program
+# with what runs it and its licence, and another host takes the module from
+# it.
 web() {
-  local folder="quarterwave-$version-web"
-  echo "--- quarterwave-$version-wasm32-wasi.wasm, $folder.zip"
+  local wasi="quarterwave-$version-wasi" folder="quarterwave-$version-web"
+  echo "--- $wasi.zip, $folder.zip"
   build wasi wasi-release web
-  install -m 644 "$work/build-wasi/web/quarterwave.wasm" \
-    "$artifacts/quarterwave-$version-wasm32-wasi.wasm"
+  mkdir "$work/stage/$wasi"
+  install -m 644 "$work/build-wasi/web/quarterwave.wasm" "$(wasi_runner "$src")" "$src/LICENSE" \
+    "$work/stage/$wasi/"
+  install -m 644 "$src/release/wasi-readme.txt" "$work/stage/$wasi/README.txt"
+  pack_zip "$wasi" LICENSE README.txt quarterwave.wasm wasi-run.mjs
   mkdir "$work/stage/$folder"
   # Every file the page's build wrote: web/build-page.mjs names them.
   local files=() file
@@ -328,7 +337,7 @@ proof() {
 # (the packages that own them, found from the compiler itself), and the
 # tools that wrote the archives and the page.
 buildinfo() {
-  local file="quarterwave-$version-buildinfo.txt"
+  local file="quarterwave-$version-buildinfo.txt" begun=$SECONDS
   echo "--- $file"
   local files=() compiler real asked found
   for compiler in "$work"/build-*/CMakeFiles/*/CMakeCXXCompiler.cmake; do
@@ -342,19 +351,10 @@ buildinfo() {
       esac
     done
   done
+  # The tools that wrote the archives and the page, and put the module into it.
   local tool
-  for tool in cmake tar gzip zip git sed; do
+  for tool in cmake tar gzip zip git sed node wasm-opt rsvg-convert; do
     files+=("$(readlink -f "$(command -v "$tool")")")
-  done
-  # The WASI build's compiler is a host clang: its target's files are those
-  # that show its packages are there.
-  local package
-  for package in "${wasi_packages[@]}"; do
-    tool="${release_package_command[$package]}"
-    case "$tool" in
-      /*) files+=("$(readlink -f "$tool")") ;;
-      *) files+=("$(readlink -f "$(command -v "$tool")")") ;;
-    esac
   done
   # The shared libraries those programs load make bytes too: clang's code
   # generator is libLLVM, cc1plus optimises with libisl.
@@ -364,21 +364,36 @@ buildinfo() {
       files+=("$(readlink -f "$library")")
     done < <(ldd "$found" 2>/dev/null | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p')
   done
+  mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u)
+  printf '%s\n' "${files[@]}" >"$work/logs/buildinfo-files.txt"
+  # Their packages, from one query: dpkg knows a file of a merged /usr by the
+  # name its package gives it, so each is asked for by both names. The WASI
+  # build's compiler is a host clang: its target's packages are named.
+  local names=() owners owned unowned=()
+  for found in "${files[@]}"; do
+    names+=("$found")
+    [[ "$found" != /usr/* ]] || names+=("${found#/usr}")
+  done
+  # Each line: "package[:arch][, package[:arch]...]: /path".
+  owners="$(dpkg-query -S "${names[@]}" 2>/dev/null | grep ': /' || true)"
+  owned="$(sed 's/^.*: \//\//' <<<"$owners")"
+  for found in "${files[@]}"; do
+    grep -qFx -e "$found" -e "${found#/usr}" <<<"$owned" || unowned+=("$found")
+  done
+  if [ "${#unowned[@]}" -gt 0 ]; then
+    echo "release: no Debian package holds ${unowned[*]}" >&2
+    exit 1
+  fi
+  local packages=()
+  mapfile -t packages < <({ sed 's/: \/.*//; s/, /\n/g' <<<"$owners"; packages wasi; } | sort -u)
   {
     echo "quarterwave $version, commit $commit, built on Debian $(cat /etc/debian_version) $host"
     echo "with these Debian packages (package:architecture version):"
     echo
-    local owner
-    for found in "${files[@]}"; do
-      # dpkg knows a file of a merged /usr by the name its package gives it.
-      owner="$(dpkg-query -S "$found" 2>/dev/null || dpkg-query -S "${found#/usr}" 2>/dev/null)" ||
-        { echo "release: no Debian package holds $found" >&2; exit 1; }
-      sed 's/: .*//; s/, /\n/g' <<<"$owner"
-    done | sort -u | while read -r package; do
-      dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "$package"
-    done
+    dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' "${packages[@]}" | sort -u
   } >"$artifacts/$file"
   [ "$(wc -l <"$artifacts/$file")" -gt 3 ] || { echo "release: $file names no package" >&2; exit 1; }
+  echo "    ${#packages[@]} packages owning ${#files[@]} files, in $((SECONDS - begun)) s"
 }
 
 echo "=== quarterwave $version, commit $commit from $from, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"

@@ -1,0 +1,144 @@
+// The float helpers GCC calls for a build without the x87 (-msoft-float), so
+// that QWAVE.COM runs on a 386SX or 486SX alone; libgcc's are 32-bit
+// protected-mode code, which real mode cannot run. They work on the
+// encodings alone, with no float operation of their own (which would call
+// them again), round to nearest with ties to even as the x87 does after its
+// reset, and raise no fault. Plain C++, so the host's tests hold them
+// against the hardware (tests/dos_float_test.cpp, tests/dos_float_sweep.cpp).
+// One function per helper the program calls: one no longer called can go
+// alone.
+
+#include "float_bits.h"
+
+#include <cstdint>
+
+namespace {
+
+const std::uint32_t float_quiet_bit = std::uint32_t{1} << (float_mantissa_width - 1);
+
+bool is_nan_bits(std::uint32_t bits)
+{
+    return (bits & ~float_sign_bit) > float_infinity_bits;
+}
+
+// A finite float other than zero as mantissa * 2^exponent with
+// 2^23 <= mantissa < 2^24, subnormals normalised.
+struct unpacked {
+    std::uint32_t mantissa;
+    int exponent;
+};
+
+unpacked unpack(std::uint32_t bits)
+{
+    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
+    unpacked result{bits & float_mantissa_mask, static_cast<int>(biased)};
+    if (biased == 0) {
+        result.exponent = 1;
+        while ((result.mantissa & float_hidden_bit) == 0) {
+            result.mantissa <<= 1;
+            --result.exponent;
+        }
+    }
+    result.mantissa |= float_hidden_bit;
+    result.exponent -= float_exponent_bias + float_mantissa_width;
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// a * b. A NaN operand comes back quieted, the first one first; infinity
+// times zero is the x86's default NaN.
+float __mulsf3(float a, float b)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint32_t y = bits_of(b);
+    const std::uint32_t sign = (x ^ y) & float_sign_bit;
+    if (is_nan_bits(x)) {
+        return float_from_bits(x | float_quiet_bit);
+    }
+    if (is_nan_bits(y)) {
+        return float_from_bits(y | float_quiet_bit);
+    }
+    const std::uint32_t magnitude_x = x & ~float_sign_bit;
+    const std::uint32_t magnitude_y = y & ~float_sign_bit;
+    if (magnitude_x == float_infinity_bits || magnitude_y == float_infinity_bits) {
+        if (magnitude_x == 0 || magnitude_y == 0) {
+            return float_from_bits(float_sign_bit | float_infinity_bits | float_quiet_bit);
+        }
+        return float_from_bits(sign | float_infinity_bits);
+    }
+    if (magnitude_x == 0 || magnitude_y == 0) {
+        return float_from_bits(sign);
+    }
+    const unpacked p = unpack(x);
+    const unpacked q = unpack(y);
+    // 2^46 <= product < 2^48. Its top 32 bits, the last one set when any bit
+    // below them is (a sticky bit), lose nothing the rounding needs. Then
+    // 2^31 <= m: 24 bits to keep, and 8 below them to round by.
+    const std::uint64_t product = std::uint64_t{p.mantissa} * q.mantissa;
+    std::uint32_t m =
+        static_cast<std::uint32_t>(product >> 16) | ((product & 0xFFFFu) != 0 ? 1 : 0);
+    int exponent = p.exponent + q.exponent + 16;
+    if ((m >> 31) == 0) {
+        m <<= 1;
+        --exponent;
+    }
+    // A subnormal result keeps fewer bits: shift the rest into the sticky bit.
+    const int shift = float_lowest_exponent - (exponent + 8);
+    if (shift >= 32) {
+        m = 1;
+        exponent += shift;
+    } else if (shift > 0) {
+        m = (m >> shift) | ((m << (32 - shift)) != 0 ? 1 : 0);
+        exponent += shift;
+    }
+    std::uint32_t kept = m >> 8;
+    const std::uint32_t rest = m & 0xFFu;
+    if (rest > 0x80u || (rest == 0x80u && (kept & 1) != 0)) {
+        ++kept;
+    }
+    return float_from_parts(sign, exponent + 8, kept);
+}
+
+// 0 when a equals b (either zero equals the other), otherwise 1: a NaN
+// equals nothing.
+int __eqsf2(float a, float b)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint32_t y = bits_of(b);
+    if (is_nan_bits(x) || is_nan_bits(y)) {
+        return 1;
+    }
+    return x == y || ((x | y) & ~float_sign_bit) == 0 ? 0 : 1;
+}
+
+// a as a double, which holds every float exactly; a NaN comes back quieted
+// with its payload. The double is made as two words: the high one holds the
+// sign, the exponent and the top 20 bits of the mantissa.
+double __extendsfdf2(float a)
+{
+    const std::uint32_t x = bits_of(a);
+    const std::uint32_t magnitude = x & ~float_sign_bit;
+    const int high_width = double_mantissa_width - 32;
+    const int low_shift = 32 - (float_mantissa_width - high_width);
+    std::uint32_t high = 0;
+    std::uint32_t fraction = 0;
+    if (magnitude >= float_infinity_bits) {
+        fraction = x & float_mantissa_mask;
+        high = static_cast<std::uint32_t>(double_exponent_mask << high_width);
+        if (fraction != 0) {
+            high |= std::uint32_t{1} << (high_width - 1);
+        }
+    } else if (magnitude != 0) {
+        const unpacked p = unpack(x);
+        fraction = p.mantissa & float_mantissa_mask;
+        high = static_cast<std::uint32_t>(p.exponent + float_mantissa_width + double_exponent_bias)
+               << high_width;
+    }
+    high |= (x & float_sign_bit) | (fraction >> (32 - low_shift));
+    // The low word begins with the mantissa's last 3 bits.
+    return double_from_bits((std::uint64_t{high} << 32) | (fraction << low_shift));
+}
+}
