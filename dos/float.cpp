@@ -113,32 +113,4 @@ int __eqsf2(float a, float b)
     }
     return x == y || ((x | y) & ~float_sign_bit) == 0 ? 0 : 1;
 }
-
-// a as a double, which holds every float exactly; a NaN comes back quieted
-// with its payload. The double is made as two words: the high one holds the
-// sign, the exponent and the top 20 bits of the mantissa.
-double __extendsfdf2(float a)
-{
-    const std::uint32_t x = bits_of(a);
-    const std::uint32_t magnitude = x & ~float_sign_bit;
-    const int high_width = double_mantissa_width - 32;
-    const int low_shift = 32 - (float_mantissa_width - high_width);
-    std::uint32_t high = 0;
-    std::uint32_t fraction = 0;
-    if (magnitude >= float_infinity_bits) {
-        fraction = x & float_mantissa_mask;
-        high = static_cast<std::uint32_t>(double_exponent_mask << high_width);
-        if (fraction != 0) {
-            high |= std::uint32_t{1} << (high_width - 1);
-        }
-    } else if (magnitude != 0) {
-        const unpacked p = unpack(x);
-        fraction = p.mantissa & float_mantissa_mask;
-        high = static_cast<std::uint32_t>(p.exponent + float_mantissa_width + double_exponent_bias)
-               << high_width;
-    }
-    high |= (x & float_sign_bit) | (fraction >> (32 - low_shift));
-    // The low word begins with the mantissa's last 3 bits.
-    return double_from_bits((std::uint64_t{high} << 32) | (fraction << low_shift));
-}
 }

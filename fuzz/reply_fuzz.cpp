@@ -1,5 +1,5 @@
 // Differential check of the reply reader: the input is a reply, read by the
-// program and by the reference (tools/reference.h: the grammar written out
+// program and by the reference (proof/reference.h: the grammar written out
 // again, the matched token converted by strtof), and the two readings
 // compared bit for bit.
 

@@ -1,5 +1,5 @@
 // The whole run in memory on arbitrary reply bytes, held against the
-// reference (tools/reference.h), which shares no code with the program: the
+// reference (proof/reference.h), which shares no code with the program: the
 // exit status, the whole stdout and the whole stderr must be the ones it
 // gives for the reply.
 

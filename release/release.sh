@@ -290,8 +290,8 @@ proof() {
     exit 1
   fi
   local begun=$SECONDS
-  quietly sweep.log "$work/build-static-amd64/tools/sweep" --stride "$sweep_stride"
-  # The sweep's last line: "stride S, T threads: N patterns checked, RESULT".
+  quietly sweep.log "$work/build-static-amd64/proof/sweep" --stride "$sweep_stride"
+  # The sweep's last line: "stride S, N patterns checked, RESULT".
   local last stride patterns result
   last="$(tail -n 1 "$work/logs/sweep.log")"
   echo "    $last, in $((SECONDS - begun)) s"
@@ -328,7 +328,7 @@ proof() {
     echo
     echo "  tar -xzf quarterwave-$version.tar.gz && cd quarterwave-$version &&"
     echo "  cmake --preset static-amd64 && cmake --build build-static-amd64 --target quarterwave sweep &&"
-    echo "  build-static-amd64/tools/sweep --stride $stride"
+    echo "  build-static-amd64/proof/sweep --stride $stride"
   } >"$artifacts/$file"
 }
 

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// The largest ones are the largest double times 100 (1031 bits) and, when
-// reading, 200 digits over a power of ten scaled by 2^180 (under 900 bits).
+// The largest ones come from reading: 200 digits over a power of ten scaled
+// by 2^180 (under 900 bits); writing needs at most the largest float times
+// 100 (135 bits).
 const int big_capacity = 36;
 
 // Least significant limb first. Every limb from `size` up is zero: each

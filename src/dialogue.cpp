@@ -1,6 +1,6 @@
 #include "dialogue.h"
 #include "dimensions.h"
-#include "double_to_fixed.h"
+#include "float_to_fixed.h"
 #include "reply_grammar.h"
 #include "stream.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 void put_fixed(stream &out, float value, int decimals)
 {
-    stream_put(out, double_to_fixed(static_cast<double>(value), decimals).text);
+    stream_put(out, float_to_fixed(value, decimals).text);
 }
 
 enum class reading { number, no_number, failed };
@@ -38,8 +38,8 @@ reply read_frequency(stream &in)
 
 // Flushes the report and gives the exit status with its one line on `err`:
 // 3 when the report could not be written, otherwise `status` and `message`
-// (none when nullptr), followed by `reason` and a line end when there is one.
-int finish(stream &out, stream &err, int status, const char *message, const char *reason)
+// (no line when nullptr), followed by `reason` when there is one.
+int finish(stream &out, stream &err, int status, const char *message, const char *reason = nullptr)
 {
     stream_flush(out);
     const char *write_failure = stream_failure(out);
@@ -50,9 +50,9 @@ int finish(stream &out, stream &err, int status, const char *message, const char
     }
     if (message != nullptr) {
         stream_put(err, message);
-    }
-    if (reason != nullptr) {
-        stream_put(err, reason);
+        if (reason != nullptr) {
+            stream_put(err, reason);
+        }
         stream_put(err, "\n");
     }
     stream_flush(err);
@@ -79,17 +79,16 @@ int run_dialogue(stream &in, stream &out, stream &err)
     }
     if (answer.outcome == reading::no_number) {
         return finish(out, err, 2,
-                      "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n",
-                      nullptr);
+                      "quarterwave: no frequency was read; type a number of MHz, such as 14.2");
     }
 
     const float frequency = answer.frequency;
     const dimensions_or_fault computed = compute_dimensions(frequency);
     if (computed.raised == fault::divide_by_zero) {
-        return finish(out, err, 1, "Floating point error: Divide by 0.\n", nullptr);
+        return finish(out, err, 1, "Floating point error: Divide by 0.");
     }
     if (computed.raised == fault::overflow) {
-        return finish(out, err, 1, "Floating point error: Overflow.\n", nullptr);
+        return finish(out, err, 1, "Floating point error: Overflow.");
     }
     const dimensions &antenna = computed.lengths;
 
@@ -123,5 +122,5 @@ int run_dialogue(stream &in, stream &out, stream &err)
                     "Written in standard C++.\n"
                     "by the quarterwave authors\n");
 
-    return finish(out, err, 0, nullptr, nullptr);
+    return finish(out, err, 0, nullptr);
 }

@@ -2,7 +2,7 @@
 #define QUARTERWAVE_FLOAT_BITS_H
 
 // The IEEE 754 encodings the program works on, named once. A float is a sign
-// bit, 8 exponent bits and 23 mantissa bits; a double 1, 11 and 52.
+// bit, 8 exponent bits and 23 mantissa bits.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,11 +18,6 @@ const std::uint32_t float_exponent_mask = 0xFFu;
 const int float_exponent_bias = 127;
 // The weight of the smallest subnormal's bit: 2^-149.
 const int float_lowest_exponent = 1 - float_exponent_bias - float_mantissa_width;
-
-const std::uint64_t double_sign_bit = std::uint64_t{1} << 63;
-const int double_mantissa_width = 52;
-const std::uint64_t double_exponent_mask = 0x7FFu;  // shifted down, as for float
-const int double_exponent_bias = 1023;
 
 // The memcpy writes every byte of the result, so it starts uninitialised.
 inline std::uint32_t bits_of(float value)
@@ -56,20 +51,6 @@ inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t si
 inline bool is_infinite(float value)
 {
     return (bits_of(value) & ~float_sign_bit) == float_infinity_bits;
-}
-
-inline std::uint64_t bits_of(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline double double_from_bits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 #endif

@@ -4,27 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
+// A POSIX host may hand the program streams that someone else left
+// non-blocking (an event loop that started it, a shell after such a
+// program): a read or write that would block then fails with EAGAIN. The
+// program waits for the stream instead, as it would on a blocking one.
+// Windows has no such streams; the WASI module keeps to the imports it has,
+// and its hosts give it streams that wait.
+#if !defined(_WIN32) && !defined(__wasi__)
+#define QUARTERWAVE_WAITS_FOR_STREAMS
+#include <poll.h>
 #endif
 
 namespace {
 
-stream standard_input{nullptr, false, 0};
-stream standard_output{nullptr, false, 0};
-stream standard_error{nullptr, false, 0};
-
-bool stdout_is_terminal()
-{
-#ifdef _WIN32
-    const int terminal = _isatty(_fileno(stdout));
-#else
-    const int terminal = isatty(fileno(stdout));
-#endif
-    return terminal != 0;
-}
+stream standard_input;
+stream standard_output;
+stream standard_error;
 
 void note_failure(stream &s)
 {
@@ -34,23 +29,66 @@ void note_failure(stream &s)
     }
 }
 
+// Whether the operation on `file` that has just failed may be tried again:
+// one cut short by a signal (EINTR) at once, one that would have blocked
+// once poll says the stream is ready for it. Otherwise errno is left as the
+// failure set it.
+bool ready_again(std::FILE *file, bool writing)
+{
+#ifdef QUARTERWAVE_WAITS_FOR_STREAMS
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        pollfd ready{};
+        ready.fd = fileno(file);
+        ready.events = static_cast<short>(writing ? POLLOUT : POLLIN);
+        while (poll(&ready, 1, -1) < 0) {
+            if (errno != EINTR) {
+                errno = error;
+                return false;
+            }
+        }
+    } else if (error != EINTR) {
+        return false;
+    }
+    std::clearerr(file);
+    return true;
+#else
+    (void)file;
+    (void)writing;
+    return false;
+#endif
+}
+
 }  // namespace
 
 standard_streams open_standard_streams()
 {
-    standard_input.file = stdin;
-    standard_output.file = stdout;
-    standard_error.file = stderr;
-    if (stdout_is_terminal()) {
-        std::setbuf(stdout, nullptr);
-    }
+    standard_input = stream_over(stdin);
+    standard_output = stream_over(stdout);
+    standard_error = stream_over(stderr);
+#ifdef QUARTERWAVE_WAITS_FOR_STREAMS
+    // Unbuffered, standard output tells how much of a text a write that
+    // would have blocked took, so the rest goes out once the stream is
+    // ready; a buffered one may drop what it held.
+    std::setbuf(stdout, nullptr);
+#endif
     return standard_streams{standard_input, standard_output, standard_error};
 }
 
 void stream_put(stream &out, const char *text)
 {
-    if (std::fputs(text, out.file) == EOF) {
-        note_failure(out);
+    std::size_t left = std::strlen(text);
+    for (;;) {
+        const std::size_t written = std::fwrite(text, 1, left, out.file);
+        if (written == left) {
+            return;
+        }
+        if (!ready_again(out.file, true)) {
+            note_failure(out);
+            return;
+        }
+        text += written;
+        left -= written;
     }
 }
 
@@ -65,9 +103,13 @@ void stream_flush(stream &out)
 // error flag.
 int stream_get(stream &in)
 {
-    const int c = std::getc(in.file);
-    if (c == EOF && std::ferror(in.file) != 0) {
-        note_failure(in);
+    int c = std::getc(in.file);
+    while (c == EOF && std::ferror(in.file) != 0) {
+        if (!ready_again(in.file, false)) {
+            note_failure(in);
+            break;
+        }
+        c = std::getc(in.file);
     }
     return c;
 }

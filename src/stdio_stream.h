@@ -14,9 +14,12 @@ struct stream {
     int error;  // errno of the first failure
 };
 
+// Nothing has failed yet, and `error` is read only once something has.
 inline stream stream_over(std::FILE *file)
 {
-    return stream{file, false, 0};
+    stream over{};
+    over.file = file;
+    return over;
 }
 
 #endif

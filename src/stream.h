@@ -10,9 +10,9 @@
 // delivered is not taken for a success.
 struct stream;
 
-// Standard input, output and error, opened once by main. On a terminal,
-// standard output shows every text the moment it is written; into a file or
-// a pipe it is buffered and written when full, flushed or at the end.
+// Standard input, output and error, opened once by main. Standard output may
+// hold what is written until it is flushed; the dialogue flushes it before it
+// waits for the reply and at the end.
 struct standard_streams {
     stream &in;
     stream &out;

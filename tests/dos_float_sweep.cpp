@@ -1,8 +1,7 @@
 // The DOS layer's float helpers (dos/float.cpp) over every float the program
 // can give them, each against this machine's own float arithmetic:
 //   __mulsf3(x, 0.5f)    the halvings (g++ makes x / 2 a product by 0.5);
-//   __eqsf2(x, 0.0f)     the comparison of the frequency with zero;
-//   __extendsfdf2(x)     the widening of every number written.
+//   __eqsf2(x, 0.0f)     the comparison of the frequency with zero.
 // Where the hardware gives a NaN the helper must give a quiet one (the sign
 // and payload are each machine's own, and the program is never given a
 // NaN); every other result must be the same bits.
@@ -25,7 +24,6 @@
 extern "C" {
 float __mulsf3(float a, float b);
 int __eqsf2(float a, float b);
-double __extendsfdf2(float a);
 }
 
 namespace {
@@ -38,18 +36,6 @@ bool is_nan(std::uint32_t bits)
 bool is_quiet_nan(std::uint32_t bits)
 {
     const std::uint32_t quiet = float_infinity_bits | (float_hidden_bit >> 1);
-    return (bits & quiet) == quiet;
-}
-
-bool is_nan(std::uint64_t bits)
-{
-    return (bits & ~double_sign_bit) > (double_exponent_mask << double_mantissa_width);
-}
-
-bool is_quiet_nan(std::uint64_t bits)
-{
-    const std::uint64_t quiet = (double_exponent_mask << double_mantissa_width) |
-                                (std::uint64_t{1} << (double_mantissa_width - 1));
     return (bits & quiet) == quiet;
 }
 
@@ -82,9 +68,7 @@ bool check(std::uint32_t pattern)
     return same(pattern, "__mulsf3 by 0.5", bits_of(__mulsf3(x, 0.5f)), bits_of(x * 0.5f)) &&
            (equal == hardware_equal ||
             report(pattern, "__eqsf2 with 0 (1: equal)", static_cast<std::uint64_t>(equal),
-                   static_cast<std::uint64_t>(hardware_equal))) &&
-           same(pattern, "__extendsfdf2", bits_of(__extendsfdf2(x)),
-                bits_of(static_cast<double>(x)));
+                   static_cast<std::uint64_t>(hardware_equal)));
 }
 
 // Worker `index` of `count` takes every count-th stride step.

@@ -14,7 +14,6 @@
 extern "C" {
 float __mulsf3(float a, float b);
 int __eqsf2(float a, float b);
-double __extendsfdf2(float a);
 }
 
 namespace {
@@ -22,13 +21,6 @@ namespace {
 std::uint32_t bits(float value)
 {
     std::uint32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-std::uint64_t bits(double value)
-{
-    std::uint64_t result;
     std::memcpy(&result, &value, sizeof result);
     return result;
 }
@@ -48,11 +40,6 @@ bool is_nan(std::uint32_t pattern)
 bool is_quiet_nan(std::uint32_t pattern)
 {
     return (pattern & 0x7FC00000u) == 0x7FC00000u;
-}
-
-bool is_quiet_nan(std::uint64_t pattern)
-{
-    return (pattern & 0x7FF8000000000000u) == 0x7FF8000000000000u;
 }
 
 // The hardware's product and the helper's are the same bits, or both quiet
@@ -161,20 +148,6 @@ TEST(DosFloatTest, ComparesForEqualityAsTheHardwareDoes)
             const bool expected = a == b;
             EXPECT_EQ(__eqsf2(from_bits(x), from_bits(y)) == 0, expected)
                 << std::hex << "0x" << x << " == 0x" << y;
-        }
-    }
-}
-
-TEST(DosFloatTest, WidensToDoubleAsTheHardwareDoes)
-{
-    for (const std::uint32_t x : edge_patterns) {
-        volatile float a = from_bits(x);
-        const std::uint64_t expected = bits(static_cast<double>(a));
-        const std::uint64_t got = bits(__extendsfdf2(from_bits(x)));
-        if (is_nan(x)) {
-            EXPECT_TRUE(is_quiet_nan(got)) << std::hex << "0x" << x << " gave 0x" << got;
-        } else {
-            EXPECT_EQ(got, expected) << std::hex << "0x" << x;
         }
     }
 }

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -96,7 +98,17 @@ struct streams {
     const char *stdin_path = nullptr;  // stdin opened from this path
     bool stdin_closed = false;
     bool stdout_closed = false;
+    // As an event loop may leave them: reads and writes that would block fail.
+    bool stdin_nonblocking = false;
+    bool stdout_nonblocking = false;
+    // Room left in stdout's pipe when the program starts (shrunk to a page
+    // where the system allows), the rest filled with '.'; -1: empty.
+    int stdout_room = -1;
+    bool sigpipe_ignored = false;  // as the program inherits it
 };
+
+// Bytes written into stdout's pipe before the program starts (stdout_room).
+std::string stdout_filler;
 
 // Starts the program: each standard stream on a pipe unless `how` says
 // otherwise. Every test starts it here.
@@ -114,8 +126,30 @@ run start(const streams &how = streams{})
         (piped_err && pipe(err) != 0)) {
         std::abort();
     }
+    if ((how.stdin_nonblocking && fcntl(in[0], F_SETFL, O_NONBLOCK) != 0) ||
+        (how.stdout_nonblocking && fcntl(out[1], F_SETFL, O_NONBLOCK) != 0)) {
+        std::abort();
+    }
+    stdout_filler.clear();
+    if (how.stdout_room >= 0) {
+#ifdef F_SETPIPE_SZ
+        (void)fcntl(out[1], F_SETPIPE_SZ, 4096);
+        stdout_filler.assign(
+            static_cast<std::size_t>(fcntl(out[1], F_GETPIPE_SZ) - how.stdout_room), '.');
+        if (write(out[1], stdout_filler.data(), stdout_filler.size()) !=
+            static_cast<ssize_t>(stdout_filler.size())) {
+            std::abort();
+        }
+#else
+        // Where a pipe's size cannot be set, filled to the last byte.
+        while (write(out[1], ".", 1) == 1) {
+            stdout_filler += '.';
+        }
+#endif
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+        (void)std::signal(SIGPIPE, how.sigpipe_ignored ? SIG_IGN : SIG_DFL);
         if (how.terminal != nullptr) {
             setsid();
             const int terminal = open(how.terminal, O_RDWR);
@@ -159,9 +193,10 @@ run start(const streams &how = streams{})
     return run{pid, in[1], out[0], err[0]};
 }
 
-// Waits for the program; gives its exit status (-1 if it did not exit) and
-// its peak resident size in KiB.
-int finish(const run &r, long *peak_kib = nullptr)
+// Waits for the program; gives its status as a shell does (128 plus the
+// signal's number when a signal ended it; -1 if it could not be waited for)
+// its peak resident size in KiB and the processor time it took, in ms.
+int finish(const run &r, long *peak_kib = nullptr, long *cpu_ms = nullptr)
 {
     for (const int fd : {r.out, r.err}) {
         if (fd >= 0) {
@@ -175,6 +210,14 @@ int finish(const run &r, long *peak_kib = nullptr)
     }
     if (peak_kib != nullptr) {
         *peak_kib = usage.ru_maxrss;
+    }
+    if (cpu_ms != nullptr) {
+        const timeval &user = usage.ru_utime;
+        const timeval &system = usage.ru_stime;
+        *cpu_ms = (user.tv_sec + system.tv_sec) * 1000 + (user.tv_usec + system.tv_usec) / 1000;
+    }
+    if (WIFSIGNALED(status)) {
+        return 128 + WTERMSIG(status);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -271,6 +314,88 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
         EXPECT_EQ(errors,
                   std::string("quarterwave: the reply could not be read: ") + c.reason + "\n")
             << "stdin " << stdin_kind;
+    }
+}
+
+// Long enough for the program to try the stream that is not ready, and to
+// show in its processor time if it tried again and again instead of waiting.
+const int pause_ms = 150;
+
+void pause_briefly()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+}
+
+// A stream left non-blocking is waited for, without spinning: the reply
+// typed slowly, in two parts, well after the program has started to read,
+// and the report comes while stdin is still open.
+TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
+{
+    streams nonblocking;
+    nonblocking.stdin_nonblocking = true;
+    const run r = start(nonblocking);
+    std::string got;
+    ASSERT_TRUE(read_until(r.out, prompt, got)) << "no prompt; got: " << got;
+    for (const char *part : {"14", ".2\n"}) {
+        pause_briefly();
+        write_all(r.in, part);
+    }
+    const std::string expected = golden("typical-14.2.out");
+    const bool reported = read_until(r.out, expected, got);
+    close(r.in);
+    const std::string output = read_rest(r.out, got);
+    const std::string errors = read_rest(r.err);
+    long cpu_ms = 0;
+    EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
+    EXPECT_TRUE(reported) << "no report before stdin was closed";
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(errors, "");
+    EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
+}
+
+// ... and so is a non-blocking stdout whose pipe is nearly full and whose
+// reader comes late: the whole report arrives after what the pipe held.
+TEST(ProcessTest, NonBlockingStdoutWaitsForALateReader)
+{
+    streams nearly_full;
+    nearly_full.stdout_nonblocking = true;
+    nearly_full.stdout_room = 64;
+    const run r = start(nearly_full);
+    const std::string filler = stdout_filler;
+    write_all(r.in, "14.2\n");
+    close(r.in);
+    pause_briefly();
+    const std::string output = read_rest(r.out);
+    const std::string errors = read_rest(r.err);
+    long cpu_ms = 0;
+    EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
+    EXPECT_EQ(output.compare(0, filler.size(), filler), 0) << "what the pipe held is lost";
+    EXPECT_EQ(output.substr(std::min(filler.size(), output.size())), golden("typical-14.2.out"));
+    EXPECT_EQ(errors, "");
+    EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
+}
+
+// A reader that has gone: the program ends by SIGPIPE as Unix tools do, or,
+// when it was started with SIGPIPE ignored, fails its write with status 3.
+TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
+{
+    for (const bool ignored : {false, true}) {
+        streams gone;
+        gone.sigpipe_ignored = ignored;
+        const char *inherited = ignored ? "SIGPIPE ignored" : "SIGPIPE default";
+        const run r = start(gone);
+        close(r.out);
+        const run waited{r.pid, r.in, -1, r.err};
+        // The reply, which cannot be sent once the program has ended.
+        if (write(r.in, "14.2\n", 5) < 0) {
+            EXPECT_EQ(errno, EPIPE) << inherited;
+        }
+        close(r.in);
+        const std::string errors = read_rest(r.err);
+        EXPECT_EQ(finish(waited), ignored ? 3 : 128 + SIGPIPE) << inherited;
+        EXPECT_EQ(errors,
+                  ignored ? "quarterwave: the report could not be written: Broken pipe\n" : "")
+            << inherited;
     }
 }
 

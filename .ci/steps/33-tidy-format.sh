@@ -24,7 +24,7 @@ done
 
 echo "--- clang-format --dry-run --Werror"
 clang-format --version
-mapfile -t sources < <(git ls-files -- 'src/*' 'tests/*' 'tools/*' 'fuzz/*' 'bench/*' 'dos/*' |
+mapfile -t sources < <(git ls-files -- 'src/*' 'tests/*' 'proof/*' 'fuzz/*' 'bench/*' 'dos/*' |
   grep -E '\.(c|cc|cpp|h|hpp)$')
 echo "${#sources[@]} files"
 unformatted=()

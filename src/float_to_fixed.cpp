@@ -1,4 +1,4 @@
-#include "double_to_fixed.h"
+#include "float_to_fixed.h"
 #include "big_number.h"
 #include "float_bits.h"
 #include "rounding.h"
@@ -26,6 +26,7 @@ int decimal_digits(std::uint64_t value, char *digits)
 
 int decimal_digits(big a, char *digits)
 {
+    assert(a.size != 0);
     // Nine digits at a time, least significant first, from the end backwards.
     char text[big_capacity * 10];
     int start = static_cast<int>(sizeof text);
@@ -36,7 +37,8 @@ int decimal_digits(big a, char *digits)
             chunk /= 10;
         }
     }
-    while (start < static_cast<int>(sizeof text) && text[start] == '0') {
+    // `a` is not zero, so a digit other than 0 ends this.
+    while (text[start] == '0') {
         ++start;
     }
     const int count = static_cast<int>(sizeof text) - start;
@@ -45,35 +47,32 @@ int decimal_digits(big a, char *digits)
 }
 
 // Rounds the `count` digits of an integer to 18 significant digits and
-// writes 0 for every digit after them; returns the new count, one more when
-// the rounding carries out of the first digit. The digits hold the exact
-// value, so this is a single rounding, and no tie arises: dropped digits of
-// exactly 5 and zeros would make the integer an odd multiple of
-// 5 * 10^(count - 19), divisible by 2 only count - 19 times, while a double
-// of 19 or more digits (times 10 or 100) is a multiple of a higher power of
-// two. So a first dropped digit of 5 always means more than half.
-int round_to_eighteen_digits(char *digits, int count)
+// writes 0 for every digit after them. The digits hold the exact value, so
+// this is a single rounding, and no tie arises: dropped digits of exactly 5
+// and zeros would make the integer an odd multiple of 5 * 10^(count - 19),
+// divisible by 2 only count - 19 times, while a float of 19 or more digits
+// (times 10 or 100) is mantissa * 2^exponent * scale with the mantissa under
+// 2^24: under 2^(exponent + 31), so count - 19 < 0.31 * (exponent + 31) - 18
+// < exponent, and a multiple of 2^exponent. Nor does the carry pass the
+// first digit: no float times 10 or 100 lies within half a unit of the
+// eighteenth digit below a power of ten (the sweep writes every float).
+void round_to_eighteen_digits(char *digits, int count)
 {
     const int kept = 18;
     if (count <= kept) {
-        return count;
+        return;
     }
     const bool round_up = digits[kept] >= '5';
     std::memset(digits + kept, '0', static_cast<std::size_t>(count - kept));
     if (!round_up) {
-        return count;
+        return;
     }
     int i = kept;
-    while (i > 0 && digits[i - 1] == '9') {
+    while (digits[i - 1] == '9') {
         digits[--i] = '0';
+        assert(i > 0);
     }
-    if (i > 0) {
-        ++digits[i - 1];
-        return count;
-    }
-    std::memmove(digits + 1, digits, static_cast<std::size_t>(count));
-    digits[0] = '1';
-    return count + 1;
+    ++digits[i - 1];
 }
 
 // The digits of mantissa * 2^exponent * scale, an integer: exact, and the
@@ -83,12 +82,14 @@ int integer_digits(std::uint64_t mantissa, int exponent, std::uint32_t scale, ch
     big scaled = make_big(mantissa);
     shift_left(scaled, exponent);
     multiply_add(scaled, scale, 0);
-    return round_to_eighteen_digits(digits, decimal_digits(scaled, digits));
+    const int count = decimal_digits(scaled, digits);
+    round_to_eighteen_digits(digits, count);
+    return count;
 }
 
 // The digits of mantissa * scale / 2^shift rounded to an integer.
-// mantissa * scale < 2^60, so a shift of 61 or more leaves less than a half,
-// and the result, being under 2^52 * 100, has at most 18 digits.
+// mantissa * scale < 2^31, so a shift of 32 or more leaves less than a half,
+// and the result, being under 2^23 * 100, has at most 10 digits.
 int fraction_digits(std::uint64_t mantissa, int shift, std::uint32_t scale, char *digits)
 {
     const std::uint64_t scaled = mantissa * scale;
@@ -97,24 +98,24 @@ int fraction_digits(std::uint64_t mantissa, int shift, std::uint32_t scale, char
 
 }  // namespace
 
-fixed_text double_to_fixed(double value, int decimals)
+fixed_text float_to_fixed(float value, int decimals)
 {
     assert(decimals == 1 || decimals == 2);
     fixed_text result{};
     char *out = result.text;
-    const std::uint64_t bits = bits_of(value);
-    const bool negative = (bits & double_sign_bit) != 0;
-    const int biased = static_cast<int>((bits >> double_mantissa_width) & double_exponent_mask);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << double_mantissa_width) - 1);
-    if (biased == static_cast<int>(double_exponent_mask)) {
+    const std::uint32_t bits = bits_of(value);
+    const bool negative = (bits & float_sign_bit) != 0;
+    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
+    if (biased == float_exponent_mask) {
         out[0] = negative ? '-' : '+';
-        std::memcpy(out + 1, fraction != 0 ? "NAN" : "INF", 4);
+        std::memcpy(out + 1, "INF", 4);
         return result;
     }
-    // |value| = mantissa * 2^exponent exactly.
-    const std::uint64_t mantissa =
-        biased == 0 ? fraction : fraction | (std::uint64_t{1} << double_mantissa_width);
-    const int exponent = (biased == 0 ? 1 : biased) - double_exponent_bias - double_mantissa_width;
+    // |value| = mantissa * 2^exponent, exactly for a normal float. Zero and
+    // the subnormals are taken as values under 2^-126, which like them are
+    // written as zero.
+    const std::uint64_t mantissa = (bits & float_mantissa_mask) | float_hidden_bit;
+    const int exponent = static_cast<int>(biased) - float_exponent_bias - float_mantissa_width;
     const std::uint32_t scale = decimals == 1 ? 10 : 100;
 
     // The digits of |value| * 10^decimals rounded to an integer.
