@@ -1,14 +1,15 @@
 // Builds the web page: the program's module, already made able to wait for a
-// reply (wasm-opt --asyncify), and the WASI layer (wasi.mjs) in the one HTML
-// file, and beside it the manifest, the icons and the service worker, whose
-// cache is named after the other files' bytes. The same inputs give the
-// same bytes.
+// reply (wasm-opt --asyncify), its first output and the WASI layer
+// (wasi.mjs) in the one HTML file, and beside it the manifest, the icons and
+// the service worker, whose cache is named after the other files' bytes.
+// The same inputs give the same bytes.
 //
 //   node web/build-page.mjs MODULE.wasm VERSION APPLE-TOUCH-ICON.png OUTDIR
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { runProgram } from './wasi.mjs';
 
 const [modulePath, version, touchIconPath, outDir] = process.argv.slice(2);
 if (!outDir) {
@@ -72,9 +73,44 @@ if (layer.split(exportLine).length !== 2) {
   throw new Error('wasi.mjs: expected one export line');
 }
 
+// What the program writes before it first reads (its introduction and
+// prompt), from the module itself under the page's own WASI layer: the page
+// shows it in its first frame.
+async function firstOutput(moduleBytes) {
+  const module = await WebAssembly.compile(moduleBytes);
+  const written = [];
+  return new Promise((resolve, reject) => {
+    const host = {
+      readLine() {
+        resolve(Buffer.concat(written).toString('latin1'));
+        return new Promise(() => {});
+      },
+      write(fd, bytes) {
+        if (fd !== 1) {
+          reject(new Error(`the module wrote to fd ${fd} before its first read`));
+        }
+        written.push(Buffer.from(bytes));
+        return 0;
+      },
+    };
+    runProgram(module, host).then(
+      (status) => reject(new Error(`the module ended (status ${status}) before its first read`)), reject);
+  });
+}
+
+// Text as the content of a pre, each character a byte as the page shows
+// them: anything but printable ASCII, a tab and a line end as a character
+// reference; a first line end doubled, as the parser drops one there.
+function preText(text) {
+  const escaped = text.replace(/[^\t\n\x20-\x7e]|[&<>]/g, (c) => `&#${c.charCodeAt(0)};`);
+  return text.startsWith('\n') ? '\n' + escaped : escaped;
+}
+
+const moduleBytes = readFileSync(modulePath);
 const page = {
   'index.html': withPolicy(fillIn('index.html', source('index.html'), {
-    '@QUARTERWAVE_MODULE_BASE64@': readFileSync(modulePath).toString('base64'),
+    '@QUARTERWAVE_MODULE_BASE64@': moduleBytes.toString('base64'),
+    '@QUARTERWAVE_FIRST_OUTPUT@': preText(await firstOutput(moduleBytes)),
     '@QUARTERWAVE_VERSION@': version,
     '/* @QUARTERWAVE_WASI_LAYER@ */': layer.replace(exportLine, ''),
   })),

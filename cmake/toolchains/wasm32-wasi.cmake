@@ -25,8 +25,10 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 # WASI has no dup or dup2, so GoogleTest (built with these flags too) leaves
 # out its capture of stdout and stderr. Threads and exceptions: see
-# Platform/WASI.cmake and cmake/googletest.cmake.
-set(CMAKE_CXX_FLAGS_INIT "-DGTEST_HAS_STREAM_REDIRECTION=0")
+# Platform/WASI.cmake and cmake/googletest.cmake. Bulk memory (a WebAssembly
+# 2.0 feature every current host has) copies and fills memory in one
+# instruction, which makes the module smaller.
+set(CMAKE_CXX_FLAGS_INIT "-DGTEST_HAS_STREAM_REDIRECTION=0 -mbulk-memory")
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
   message(FATAL_ERROR "no libc++ for wasm32: install Debian's wasi-libc, libc++-${llvm}-dev-wasm32, "
                       "libc++abi-${llvm}-dev-wasm32 and libclang-rt-${llvm}-dev-wasm32")

@@ -29,8 +29,9 @@
 // DIR is the built page's folder. WebKit needs a display: run under
 // xvfb-run -a.
 // Exit status 0 when everything matched.
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { caseWithRole, firstDifference, loadCases, parseOptions } from './cases.mjs';
@@ -708,12 +709,116 @@ async function checkHosted(driver, typical) {
   }
 }
 
+// The page opens with the program's first output as the build recorded it;
+// the program's own bytes confirm it, or replace it where they differ: the
+// built page's text is confirmed, and a copy whose text was changed, cut
+// short or lengthened shows the program's bytes, then runs as the page does.
+const FIRST_OUTPUT = /(<pre id="console"[^>]*>)([^<]*)(<input)/;
+const changedFirstOutputs = [
+  ['a word changed', (text) => text.replace('QUARTER', 'HALF')],
+  ['cut short', (text) => text.slice(0, -8)],
+  ['lengthened', (text) => text + 'and more: '],
+];
+
+async function checkFirstOutput(driver, typical) {
+  const intro = typical.stdout.slice(0, typical.stdout.indexOf(PROMPT) + PROMPT.length);
+  const shownFirst = () => ({
+    firstOutput: document.body.dataset.firstOutput,
+    console: document.getElementById('console').textContent,
+    last: document.getElementById('console').lastChild.localName,
+  });
+  const built = await driver.run(shownFirst);
+  report('the first output in the built page: the program\'s own', built.firstOutput === 'confirmed' ? [] :
+    [`the page's first output was ${built.firstOutput}, not confirmed`]);
+
+  const html = readFileSync(join(pageDir, 'index.html'), 'latin1');
+  const folder = mkdtempSync(join(tmpdir(), 'quarterwave-first-output-'));
+  for (const [name, change] of changedFirstOutputs) {
+    const path = join(folder, `${name.replace(/\W/g, '-')}.html`);
+    writeFileSync(path, html.replace(FIRST_OUTPUT, (all, pre, text, input) => pre + change(text) + input), 'latin1');
+    await driver.open(pathToFileURL(path).href, DESKTOP);
+    await waitForState(driver, ['reading']);
+    const shown = await driver.run(shownFirst);
+    const failures = [];
+    if (shown.firstOutput !== 'replaced' || shown.console !== intro || shown.last !== 'input') {
+      failures.push(`first output ${shown.firstOutput}, console ${firstDifference(intro, shown.console)}, ` +
+                    `then ${shown.last}`);
+    }
+    failures.push(...await checkCase(driver, typical));
+    report(`the first output ${name} in the page: the program's bytes shown instead`, failures);
+  }
+}
+
+// Keys typed while the program starts are kept for its first read: the
+// page's start (after its first paint, or a frame, or a moment) is held while
+// the keys are typed, then let go.
+const HOLD_START = `(() => {
+  const held = [];
+  const hold = (object, name) => {
+    const original = object[name];
+    object[name] = function (...args) { held.push(() => original.apply(this, args)); };
+    return () => { object[name] = original; };
+  };
+  const restore = [hold(window, 'setTimeout'), hold(window, 'requestAnimationFrame'),
+                   hold(PerformanceObserver.prototype, 'observe')];
+  window.releaseStart = () => {
+    restore.forEach((undo) => undo());
+    held.splice(0).forEach((call) => call());
+  };
+})();`;
+const typedEarly = [
+  ['the whole line and Enter', '14.2\n', ''],
+  ['a part of the line, the rest after', '14', '.2\n'],
+];
+
+async function checkEarlyKeys(driver, fileUrl, typical) {
+  if (!driver.runsBefore) {
+    process.stdout.write(`not run ${engineName}: keys typed before the program reads (its driver runs no script ` +
+                         'before the page\'s own, which holding its start needs)\n');
+    return;
+  }
+  const at = typical.stdout.indexOf(PROMPT) + PROMPT.length;
+  for (const [name, before, after] of typedEarly) {
+    await driver.open(fileUrl, { ...DESKTOP, before: HOLD_START });
+    const failures = [];
+    await driver.run(() => document.querySelector('#console input').focus());
+    for (const line of before.split(/(\n)/).filter(Boolean)) {
+      await (line === '\n' ? driver.press('Enter') : driver.type(line));
+    }
+    const state = await driver.run(() => document.body.dataset.state);
+    if (state !== 'starting') {
+      failures.push(`the page was "${state}" while the keys were typed, not starting`);
+    }
+    await driver.run(() => window.releaseStart());
+    try {
+      if (after !== '') {
+        await waitForState(driver, ['reading']);
+        await typeLine(driver, after.slice(0, -1));
+        await driver.press('Enter');
+      }
+      await waitForState(driver, ['done']);
+    } catch (error) {
+      failures.push(String(error.message));
+    }
+    const shown = await driver.run(shownRun);
+    const expected = typical.stdout.slice(0, at) + echoed(typical.reply.toString('latin1').trimEnd()) + '\n' +
+      typical.stdout.slice(at);
+    if (shown.console !== expected || shown.status !== String(typical.status)) {
+      failures.push(`exit status ${shown.status}, console ${firstDifference(expected, shown.console)}`);
+    }
+    report(`typed before the program reads: ${name}`, failures);
+  }
+}
+
 async function checkEngine(driver, cases) {
   const fileUrl = pathToFileURL(join(pageDir, 'index.html')).href;
   const typical = caseWithRole(cases, 'typical');
   const noNumber = caseWithRole(cases, 'no-number');
   await driver.open(fileUrl, DESKTOP);
   report('at the prompt: axe, the field\'s name, Tab and Shift-Tab', await checkPrompt(driver));
+  await checkFirstOutput(driver, typical);
+  await checkEarlyKeys(driver, fileUrl, typical);
+  await driver.open(fileUrl, DESKTOP);
   for (const testCase of cases) {
     if (untypeable(testCase)) {
       process.stdout.write(`not run ${engineName}: ${testCase.name}, ${untypeable(testCase)}\n`);

@@ -5,8 +5,13 @@
 // under xvfb-run). Each launches once and gives a driver:
 //
 //   name, version
-//   open(url, {width, height, phone})  one window (a page) at that size, in CSS
-//                                      px; gives the width the window got
+//   runsBefore                         whether open() takes `before`
+//   open(url, {width, height, phone, before})
+//                                      one window (a page) at that size, in CSS
+//                                      px; gives the width the window got.
+//                                      `before` is script text run in each of
+//                                      its documents before the page's own
+//                                      (chromium and firefox: see runsBefore)
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
 //   runScript(text)                    script text in the page, as the driver
@@ -120,13 +125,17 @@ async function chromiumDriver() {
   return {
     name: 'chromium',
     version: browser.version(),
-    async open(url, { width, height, phone = false }) {
+    runsBefore: true,
+    async open(url, { width, height, phone = false, before = null }) {
       await context?.close();
       // A phone as chromium can be one: touch, a mobile viewport and a
       // device scale of 3.
       context = await browser.newContext({ viewport: { width, height }, isMobile: phone, hasTouch: phone,
                                            deviceScaleFactor: phone ? 3 : 1 });
       await context.addInitScript(listenForViolations);
+      if (before !== null) {
+        await context.addInitScript(before);
+      }
       page = await context.newPage();
       cdp = await context.newCDPSession(page);
       await page.goto(url);
@@ -164,11 +173,15 @@ async function firefoxDriver() {
   return {
     name: 'firefox',
     version: await browser.version(),
-    async open(url, { width, height }) {
+    runsBefore: true,
+    async open(url, { width, height, before = null }) {
       await page?.close();
       page = await browser.newPage();
       await page.evaluateOnNewDocument(listenForViolations);
       await page.setViewport({ width, height });
+      if (before !== null) {
+        await page.evaluateOnNewDocument(before);
+      }
       await page.goto(url);
       return width;
     },
@@ -244,10 +257,16 @@ async function webkitDriver() {
   return {
     name: 'webkit',
     version: `WebKitGTK ${version}`,
+    // WebKitWebDriver speaks classic WebDriver only, which has no script
+    // run before the page's own.
+    runsBefore: false,
     // The window is sized so that the page gets width x height, as far as
     // MiniBrowser allows: its toolbar keeps it from getting narrower than
     // about 450 px.
-    async open(url, { width, height }) {
+    async open(url, { width, height, before = null }) {
+      if (before !== null) {
+        throw new Error('WebKitWebDriver runs no script before the page\'s own');
+      }
       await driver.manage().window().setRect({ width, height });
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
       await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
