@@ -23,24 +23,16 @@ bool is_nan_bits(std::uint32_t bits)
 
 // A finite float other than zero as mantissa * 2^exponent with
 // 2^23 <= mantissa < 2^24, subnormals normalised.
-struct unpacked {
-    std::uint32_t mantissa;
-    int exponent;
-};
-
-unpacked unpack(std::uint32_t bits)
+float_parts unpack(std::uint32_t bits)
 {
-    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
-    unpacked result{bits & float_mantissa_mask, static_cast<int>(biased)};
-    if (biased == 0) {
-        result.exponent = 1;
-        while ((result.mantissa & float_hidden_bit) == 0) {
-            result.mantissa <<= 1;
-            --result.exponent;
-        }
+    if (biased_exponent_of(bits) != 0) {
+        return parts_of_normal(bits);
     }
-    result.mantissa |= float_hidden_bit;
-    result.exponent -= float_exponent_bias + float_mantissa_width;
+    float_parts result{bits & float_mantissa_mask, float_lowest_exponent};
+    while ((result.mantissa & float_hidden_bit) == 0) {
+        result.mantissa <<= 1;
+        --result.exponent;
+    }
     return result;
 }
 
@@ -72,8 +64,8 @@ float __mulsf3(float a, float b)
     if (magnitude_x == 0 || magnitude_y == 0) {
         return float_from_bits(sign);
     }
-    const unpacked p = unpack(x);
-    const unpacked q = unpack(y);
+    const float_parts p = unpack(x);
+    const float_parts q = unpack(y);
     // 2^46 <= product < 2^48. Its top 32 bits, the last one set when any bit
     // below them is (a sticky bit), lose nothing the rounding needs. Then
     // 2^31 <= m: 24 bits to keep, and 8 below them to round by.

@@ -14,7 +14,7 @@ float halfwave_of(float frequency)
 {
     const std::uint32_t bits = bits_of(frequency);
     const std::uint32_t sign = bits & float_sign_bit;
-    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
+    const std::uint32_t biased = biased_exponent_of(bits);
 
     if (biased == float_exponent_mask) {
         // 468 / infinity is a zero of the same sign.
@@ -26,8 +26,7 @@ float halfwave_of(float frequency)
         return float_from_bits(sign | float_infinity_bits);
     }
     // frequency = mantissa * 2^exponent with 2^23 <= mantissa < 2^24.
-    const std::uint32_t mantissa = (bits & float_mantissa_mask) | float_hidden_bit;
-    const int exponent = static_cast<int>(biased) - float_exponent_bias - float_mantissa_width;
+    const auto [mantissa, exponent] = parts_of_normal(bits);
     // Scale 468 so that the quotient q lies in [2^24, 2^25): 24 bits of
     // result and one rounding bit. 468 * 2^40 < 2^49, so all of this fits in
     // 64 bits. (At mantissa = 468 * 2^15 either scale gives the same float:

@@ -34,6 +34,27 @@ inline float float_from_bits(std::uint32_t bits)
     return value;
 }
 
+// The exponent field, 0 for zero and the subnormals, float_exponent_mask
+// for an infinity or a NaN.
+inline std::uint32_t biased_exponent_of(std::uint32_t bits)
+{
+    return (bits >> float_mantissa_width) & float_exponent_mask;
+}
+
+// A normal float's magnitude as mantissa * 2^exponent, 2^23 <= mantissa <
+// 2^24: the mantissa field with its hidden bit.
+struct float_parts {
+    std::uint32_t mantissa;
+    int exponent;
+};
+
+inline float_parts parts_of_normal(std::uint32_t bits)
+{
+    return {(bits & float_mantissa_mask) | float_hidden_bit,
+            static_cast<int>(biased_exponent_of(bits)) - float_exponent_bias -
+                float_mantissa_width};
+}
+
 // sign * significand * 2^exponent rounded already: a significand of at most
 // 2^24 and an exponent of at least -149, the weight of the smallest
 // subnormal's bit. Its encoding is ((exponent + 149) << 23) + significand,

@@ -105,8 +105,7 @@ fixed_text float_to_fixed(float value, int decimals)
     char *out = result.text;
     const std::uint32_t bits = bits_of(value);
     const bool negative = (bits & float_sign_bit) != 0;
-    const std::uint32_t biased = (bits >> float_mantissa_width) & float_exponent_mask;
-    if (biased == float_exponent_mask) {
+    if (biased_exponent_of(bits) == float_exponent_mask) {
         out[0] = negative ? '-' : '+';
         std::memcpy(out + 1, "INF", 4);
         return result;
@@ -114,8 +113,7 @@ fixed_text float_to_fixed(float value, int decimals)
     // |value| = mantissa * 2^exponent, exactly for a normal float. Zero and
     // the subnormals are taken as values under 2^-126, which like them are
     // written as zero.
-    const std::uint64_t mantissa = (bits & float_mantissa_mask) | float_hidden_bit;
-    const int exponent = static_cast<int>(biased) - float_exponent_bias - float_mantissa_width;
+    const auto [mantissa, exponent] = parts_of_normal(bits);
     const std::uint32_t scale = decimals == 1 ? 10 : 100;
 
     // The digits of |value| * 10^decimals rounded to an integer.
