@@ -1,7 +1,8 @@
 # Formats the man page as man(1) would and fails on any troff warning, and on a
 # title line that names another version than the program's.
 #
-#   cmake -DMAN_PAGE=man/quarterwave.1 -DVERSION=1.0.0 -P man/check_page.cmake
+#   cmake -DMAN_PAGE=build/quarterwave.1 -DVERSION="$(cmake -P cmake/version.cmake)" \
+#     -P man/check_page.cmake
 
 if(NOT MAN_PAGE OR NOT VERSION)
   message(FATAL_ERROR "check_page: give -DMAN_PAGE=<page> and -DVERSION=<version>")
