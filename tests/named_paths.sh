@@ -148,7 +148,7 @@ FNR == 1 {
 }
 {
   line = $0
-  # Font changes in the man page: \fBtests/x\fR names tests/x.
+  # Font changes in the man page: \fBman/sample.cmake\fR names man/sample.cmake.
   gsub(/\\f[BIRP]/, " ", line)
   rest = line
   while (match(rest, word)) {

@@ -29,9 +29,15 @@ const int timeout_ms = 20000;
 // The program's command line: through the emulator, if any, when cross built.
 const char *const command[] = {QUARTERWAVE_EMULATOR QUARTERWAVE_PROGRAM, nullptr};
 
-std::string golden(const std::string &name)
+// What the recorded case with a role holds (its reply, stdout or stderr), as
+// the build wrote it out from the transcript table.
+std::string recorded(const std::string &role, const std::string &part)
 {
-    std::ifstream file(std::string(QUARTERWAVE_TRANSCRIPTS) + "/" + name, std::ios::binary);
+    const std::string path = std::string(QUARTERWAVE_RECORDED) + "/" + role + "." + part;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ADD_FAILURE() << "cannot read " << path;
+    }
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
@@ -224,14 +230,14 @@ int finish(const run &r, long *peak_kib = nullptr, long *cpu_ms = nullptr)
 
 TEST(ProcessTest, OverPipesThePromptArrivesBeforeTheReply)
 {
-    const std::string expected = golden("typical-14.2.out");
+    const std::string expected = recorded("typical", "stdout");
     const std::string introduction =
         expected.substr(0, expected.find(prompt) + std::string(prompt).size());
     const run r = start();
     std::string got;
     ASSERT_TRUE(read_until(r.out, prompt, got)) << "no prompt before the reply; got: " << got;
     EXPECT_EQ(got, introduction);
-    write_all(r.in, "14.2\n");
+    write_all(r.in, recorded("typical", "reply"));
     close(r.in);
     const std::string output = read_rest(r.out, got);
     const std::string errors = read_rest(r.err);
@@ -254,7 +260,7 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
     std::string got;
     const bool prompted = read_until(master, prompt, got);
     if (prompted) {
-        write_all(master, "14.2\n");
+        write_all(master, recorded("typical", "reply"));
     }
     const std::string screen = read_rest(master, got);
     close(master);
@@ -270,9 +276,9 @@ TEST(ProcessTest, OnATerminalThePromptShowsBeforeTheReplyIsTyped)
             shown += c;
         }
     }
-    std::string expected = golden("typical-14.2.out");
+    std::string expected = recorded("typical", "stdout");
     const std::size_t after_prompt = expected.find(prompt) + std::string(prompt).size();
-    expected.insert(after_prompt, "14.2\n");
+    expected.insert(after_prompt, recorded("typical", "reply"));
     EXPECT_EQ(shown, expected);
     EXPECT_NE(screen.find("\r\n"), std::string::npos);
 }
@@ -282,7 +288,7 @@ TEST(ProcessTest, ClosedStdoutIsReportedAsAFailure)
     streams closed_stdout;
     closed_stdout.stdout_closed = true;
     const run r = start(closed_stdout);
-    write_all(r.in, "14.2\n");
+    write_all(r.in, recorded("typical", "reply"));
     close(r.in);
     const std::string errors = read_rest(r.err);
     EXPECT_EQ(finish(r), 3);
@@ -298,7 +304,7 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
         const char *reason;
     };
     const unreadable_case cases[] = {
-        {QUARTERWAVE_TRANSCRIPTS, "Is a directory"},
+        {QUARTERWAVE_RECORDED, "Is a directory"},
         {nullptr, "Bad file descriptor"},
     };
     for (const unreadable_case &c : cases) {
@@ -310,7 +316,7 @@ TEST(ProcessTest, AReplyThatCannotBeReadIsNamedWithItsReason)
         const std::string errors = read_rest(r.err);
         const char *stdin_kind = c.stdin_path != nullptr ? "a directory" : "closed";
         EXPECT_EQ(finish(r), 2) << "stdin " << stdin_kind;
-        EXPECT_EQ(output, golden("introduction.out")) << "stdin " << stdin_kind;
+        EXPECT_EQ(output, recorded("no-reply", "stdout")) << "stdin " << stdin_kind;
         EXPECT_EQ(errors,
                   std::string("quarterwave: the reply could not be read: ") + c.reason + "\n")
             << "stdin " << stdin_kind;
@@ -336,11 +342,13 @@ TEST(ProcessTest, NonBlockingStdinWaitsForASlowWriter)
     const run r = start(nonblocking);
     std::string got;
     ASSERT_TRUE(read_until(r.out, prompt, got)) << "no prompt; got: " << got;
-    for (const char *part : {"14", ".2\n"}) {
+    const std::string reply = recorded("typical", "reply");
+    for (const std::string &part :
+         {reply.substr(0, reply.size() / 2), reply.substr(reply.size() / 2)}) {
         pause_briefly();
         write_all(r.in, part);
     }
-    const std::string expected = golden("typical-14.2.out");
+    const std::string expected = recorded("typical", "stdout");
     const bool reported = read_until(r.out, expected, got);
     close(r.in);
     const std::string output = read_rest(r.out, got);
@@ -362,7 +370,7 @@ TEST(ProcessTest, NonBlockingStdoutWaitsForALateReader)
     nearly_full.stdout_room = 64;
     const run r = start(nearly_full);
     const std::string filler = stdout_filler;
-    write_all(r.in, "14.2\n");
+    write_all(r.in, recorded("typical", "reply"));
     close(r.in);
     pause_briefly();
     const std::string output = read_rest(r.out);
@@ -370,7 +378,7 @@ TEST(ProcessTest, NonBlockingStdoutWaitsForALateReader)
     long cpu_ms = 0;
     EXPECT_EQ(finish(r, nullptr, &cpu_ms), 0);
     EXPECT_EQ(output.compare(0, filler.size(), filler), 0) << "what the pipe held is lost";
-    EXPECT_EQ(output.substr(std::min(filler.size(), output.size())), golden("typical-14.2.out"));
+    EXPECT_EQ(output.substr(std::min(filler.size(), output.size())), recorded("typical", "stdout"));
     EXPECT_EQ(errors, "");
     EXPECT_LT(cpu_ms, pause_ms / 2) << "busy while waiting";
 }
@@ -387,7 +395,8 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
         close(r.out);
         const run waited{r.pid, r.in, -1, r.err};
         // The reply, which cannot be sent once the program has ended.
-        if (write(r.in, "14.2\n", 5) < 0) {
+        const std::string reply = recorded("typical", "reply");
+        if (write(r.in, reply.data(), reply.size()) < 0) {
             EXPECT_EQ(errno, EPIPE) << inherited;
         }
         close(r.in);
@@ -433,9 +442,9 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
     std::string errors;
     long baseline_kib = 0;
     const std::string typical =
-        run_with_long_reply("14.2\n", 0, ' ', "", status, baseline_kib, errors);
+        run_with_long_reply(recorded("typical", "reply"), 0, ' ', "", status, baseline_kib, errors);
     ASSERT_EQ(status, 0) << errors;
-    ASSERT_EQ(typical, golden("typical-14.2.out"));
+    ASSERT_EQ(typical, recorded("typical", "stdout"));
 
     // A hundred million digits (2^25 under emulation): 10^huge scaled back to
     // 10 MHz.
@@ -451,10 +460,10 @@ TEST(ProcessTest, HugeRepliesAreReadInBoundedMemory)
 
     // As many empty lines before the number.
     long blank_kib = 0;
-    const std::string blank =
-        run_with_long_reply("", huge, '\n', "14.2\n", status, blank_kib, errors);
+    const std::string blank = run_with_long_reply("", huge, '\n', recorded("typical", "reply"),
+                                                  status, blank_kib, errors);
     EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(blank, golden("typical-14.2.out"));
+    EXPECT_EQ(blank, recorded("typical", "stdout"));
 
     std::cout << "peak resident KiB: typical " << baseline_kib << ", " << huge << " digits "
               << digits_kib << ", " << huge << " empty lines " << blank_kib << "\n";

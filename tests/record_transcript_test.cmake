@@ -13,11 +13,19 @@ file(MAKE_DIRECTORY "${WORK_DIR}/transcripts")
 foreach(script record_transcript.cmake transcript_table.cmake)
   file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/${script}" "${WORK_DIR}/${script}")
 endforeach()
-file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/transcripts/typical-14.2.out"
-     "${WORK_DIR}/transcripts/typical-14.2.out")
+# The line kept is the table's typical case, as it stands, with its output.
+include("${CMAKE_CURRENT_LIST_DIR}/transcript_table.cmake")
+transcript_read_table()
+transcript_with_role(typical typical)
+math(EXPR last "${transcript_line_count} - 1")
+foreach(number RANGE ${last})
+  if(transcript_line_${number}_name STREQUAL typical)
+    set(kept "${transcript_line_${number}}\n")
+  endif()
+endforeach()
+file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/transcripts/${transcript_${typical}_stdout}"
+     "${WORK_DIR}/transcripts/${transcript_${typical}_stdout}")
 
-set(kept [=[{"name": "typical", "reply": "14.2\n", "status": 0, "stdout": "typical-14.2.out", "stderr": "", "roles": ["typical"]}
-]=])
 # A reply with the bytes the table must escape, and one it need not.
 set(new [=[{"name": "new-case", "reply": "\u001b\"\\;[0\n", "roles": ["a", "b"]}]=])
 file(WRITE "${WORK_DIR}/transcripts/cases.jsonl" "${kept}${new}")

@@ -10,9 +10,9 @@
 #   stdout_target  where standard output goes instead (/dev/full), with null
 #   stderr         all of standard error
 #   roles          (optional) how other tools find a case of a kind without
-#                  knowing its name: typical (an everyday report), no-number,
-#                  divide-by-zero and overflow (the run that ends with each
-#                  message)
+#                  knowing its name: typical (an everyday report), no-reply
+#                  (standard input empty), no-number, divide-by-zero and
+#                  overflow (the run that ends with each message)
 #
 # A case not recorded yet has a name and a reply alone
 # (tests/record_transcript.cmake fills in the rest).
