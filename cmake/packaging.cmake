@@ -89,8 +89,9 @@ install(FILES "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
 # kept: hardening-no-bindnow, as binding every symbol at start would undo the
 # start-up cost the program is linked for; and binary-has-unneeded-section
 # .comment, as CPack strips the way `install -s` does, leaving the compiler's
-# few bytes of version string. Built without Debian's flags (the CI step
-# passes dpkg-buildflags), hardening-no-fortify-functions is a third note.
+# few bytes of version string. A package built without Debian's flags, which
+# the hidden `debian` preset in CMakePresets.json writes out for every
+# package's preset, has a third: hardening-no-fortify-functions.
 set(CPACK_PACKAGE_NAME quarterwave)
 set(CPACK_PACKAGE_VERSION "${QUARTERWAVE_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the quarterwave authors")

@@ -106,7 +106,7 @@ for (const [name, call, args, expected, iovec = [16, 4]] of wrong) {
 
 // Iovecs that are each within memory but together cover more than memory
 // holds, or more than 2^31 - 1 bytes: refused before the host gets anything
-// (the layer once allocated their total, 512 MiB for the second case). Each
+// and before the layer makes a buffer of their total. Each
 // on a fresh memory of `pages` pages whose iovecs, from 0, are `iovecs`
 // copies of (0, length) and then the `extra` ones. The two at memory's size
 // itself are written whole.
