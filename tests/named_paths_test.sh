@@ -10,8 +10,11 @@ tree="$(mktemp -d "${TMPDIR:-/tmp}/named-paths-test.XXXXXX")"
 trap 'rm -rf "$tree"' EXIT
 s=src
 
-mkdir -p "$tree/$s" "$tree/web/node_modules" "$tree/build"
-printf '/web/node_modules/\n' >"$tree/.gitignore"
+mkdir -p "$tree/$s" "$tree/web/node_modules/a-package" "$tree/build"
+printf '/build*/\n/web/node_modules/\n' >"$tree/.gitignore"
+printf '<!-- the page -->\n' >"$tree/web/index.html"
+# What npm installs is no file of the tree, and the build folder's neither.
+printf 'See %s.\n' "$s/gone-too.cpp" | tee "$tree/web/node_modules/a-package/README.md" >"$tree/build/x.md"
 cat >"$tree/CONTRIBUTING.md" <<'TEXT'
 ## The layout
 
@@ -24,16 +27,16 @@ cat >"$tree/$s/kept.cpp" <<TEXT
 int main() { return 0; }
 TEXT
 cat >"$tree/README.md" <<TEXT
-\`$s/kept.cpp\`, \`$s/\`, $s/*.cpp and ($s/kept.cpp) are here.
+\`$s/kept.cpp\`, \`$s/\`, $s/*.cpp and ($s/kept.cpp) are here, as is $s/kept.cpp.
 \`$s/gone.cpp\` is not, nor $s/*.h, nor $s/kept.cpp/more.
-build/quarterwave and web/node_modules/x are built.
+build/quarterwave, web/node_modules/x and web/page/index.html are built.
 [the layout](CONTRIBUTING.md#the-layout), [here](#the-top), [there](https://example.org/$s/x).
 [gone](GONE.md), [no heading](CONTRIBUTING.md#not-a-heading-in-a-fence).
 
 # The top
 TEXT
 printf '.B \\fB%s/gone.1\\fR\n' "$s" >"$tree/$s/page.1"
-printf '## [1.0.0]\n- Removed `%s/old.cpp`.\n' "$s" >"$tree/CHANGELOG.md"
+printf '## [1.0.0]\n- Removed %s.\n' "\`$s/old.cpp\`" >"$tree/CHANGELOG.md"
 
 none="no such file or folder"
 expected="README.md:2: $s/gone.cpp: $none
