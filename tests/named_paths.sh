@@ -2,8 +2,9 @@
 # Every path the docs and the comments name is in the tree. A path is a word
 # that begins with one of the tree's top folders and a slash (`tests/`,
 # `.ci/`, ...), in backticks or not, on any line of a text file, code lines
-# included; a `*` in it is a glob that must match something, and a sentence's
-# full stop is not part of it. In a Markdown file a link's target is a path
+# included. A `*` in it is a glob that must match something, and so is a
+# name in capitals (`cmake/NAME`), which stands for any; a sentence's full
+# stop is not part of it. In a Markdown file a link's target is a path
 # too, relative to the file, and its #anchor must be one of the headings of
 # the file it names. CHANGELOG.md is left out: its history names what was.
 #
@@ -103,6 +104,16 @@ function normal(path,    parts, count, i, out, depth, kept) {
   }
   return out
 }
+# A path with each name in capitals (NAME, ARCH), which stands for any one
+# name, as a `*`.
+function placeheld(path,    parts, count, i, out) {
+  count = split(path, parts, "/")
+  out = ""
+  for (i = 1; i <= count; i++) {
+    out = out (i > 1 ? "/" : "") (parts[i] ~ /^[A-Z][A-Z0-9_]*$/ ? "*" : parts[i])
+  }
+  return out
+}
 # A heading as GitHub makes its anchor.
 function slug(text) {
   text = tolower(text)
@@ -159,7 +170,7 @@ FNR == 1 {
     }
     sub(/\.+$/, "", path)
     sub(/\/+$/, "", path)
-    if (!exists(path) && !is_generated(path)) {
+    if (!exists(placeheld(path)) && !is_generated(path)) {
       fail(FILENAME ":" FNR, path, "no such file or folder")
     }
   }

@@ -27,8 +27,8 @@ cat >"$tree/$s/kept.cpp" <<TEXT
 int main() { return 0; }
 TEXT
 cat >"$tree/README.md" <<TEXT
-\`$s/kept.cpp\`, \`$s/\`, $s/*.cpp and ($s/kept.cpp) are here, as is $s/kept.cpp.
-\`$s/gone.cpp\` is not, nor $s/*.h, nor $s/kept.cpp/more.
+\`$s/kept.cpp\`, \`$s/\`, $s/*.cpp and ($s/kept.cpp) are here, as is $s/kept.cpp, and $s/NAME is any of them.
+\`$s/gone.cpp\` is not, nor $s/*.h, nor $s/kept.cpp/more, nor $s/kept.cpp/NAME.
 build/quarterwave, web/node_modules/x and web/page/index.html are built.
 [the layout](CONTRIBUTING.md#the-layout), [here](#the-top), [there](https://example.org/$s/x).
 [gone](GONE.md), [no heading](CONTRIBUTING.md#not-a-heading-in-a-fence).
@@ -42,6 +42,7 @@ none="no such file or folder"
 expected="README.md:2: $s/gone.cpp: $none
 README.md:2: $s/*.h: $none
 README.md:2: $s/kept.cpp/more: $none
+README.md:2: $s/kept.cpp/NAME: $none
 $s/kept.cpp:1: $s/gone.h: $none
 $s/page.1:1: $s/gone.1: $none
 README.md:5: GONE.md: no such file
