@@ -19,7 +19,7 @@
 # tarball). Each path that names nothing is one line,
 # FILE:LINE: PATH: WHY, and the exit status is 1.
 set -euo pipefail
-root="$(cd "${1:-$(dirname "$0")/..}" && pwd)"
+root="$(cd "${1:-$(dirname "$0")/..}" && pwd -P)"
 cd "$root"
 
 # What a build writes into its web/ folder: the module and the page.
@@ -53,6 +53,9 @@ while read -r file; do
 done <"$work/listed" >"$work/files"
 printf '%s\n' "${generated[@]}" >"$work/generated"
 mapfile -t texts < <(grep -v '^CHANGELOG\.md$' "$work/files" | tr '\n' '\0' | xargs -0 grep -Il '' || true)
+if [ "${#texts[@]}" -eq 0 ]; then
+  exit 0
+fi
 
 awk -v files="$work/files" -v generated="$work/generated" '
 function glob_regex(glob,    re) {
