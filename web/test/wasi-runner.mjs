@@ -92,9 +92,11 @@ const modules = {
   'version-2.wasm': [0x00, 0x61, 0x73, 0x6d, 0x02, 0x00, 0x00, 0x00],
   'imports-env.wasm': [...header, ...oneVoidType, ...section(2, 1, ...named('env'), ...named('absent'), 0, 0)],
   'no-start.wasm': [...header, ...oneMemory, ...section(7, 1, ...named('memory'), 2, 0)],
-  // _start is `unreachable`.
+  // _start is `unreachable`, or calls itself until the stack runs out.
   'traps.wasm': [...header, ...oneVoidType, ...section(3, 1, 0), ...oneMemory,
     ...section(7, 2, ...named('memory'), 2, 0, ...named('_start'), 0, 0), ...section(10, 1, 3, 0, 0x00, 0x0b)],
+  'recurses.wasm': [...header, ...oneVoidType, ...section(3, 1, 0), ...oneMemory,
+    ...section(7, 2, ...named('memory'), 2, 0, ...named('_start'), 0, 0), ...section(10, 1, 4, 0, 0x10, 0, 0x0b)],
   'empty.wasm': [],
   'text.wasm': [...Buffer.from('14.2\n')],
 };
@@ -104,6 +106,9 @@ for (const [name, bytes] of Object.entries(modules)) {
 mkdirSync(join(scratch, 'folder.wasm'));
 const at = (name) => join(scratch, name);
 const line = (path, reason) => `wasi-run: ${path}: ${reason}\n`;
+// The line for `path` with V8's words for the reason, which `reason` matches.
+const v8Line = (path, reason) =>
+  new RegExp(`^${`wasi-run: ${path}: `.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}${reason}\n$`);
 // [what, arguments, status, standard error exactly, or a pattern for V8's words]
 const failing = [
   ['no module named', [], CANNOT_RUN,
@@ -115,12 +120,14 @@ const failing = [
   ['an empty module', [at('empty.wasm')], CANNOT_RUN, line(at('empty.wasm'), 'empty file, not a WebAssembly module')],
   ['a text', [at('text.wasm')], CANNOT_RUN, line(at('text.wasm'), 'not a WebAssembly module')],
   ['a module of another version', [at('version-2.wasm')], CANNOT_RUN,
-    new RegExp(`^${line(at('version-2.wasm'), 'not a valid WebAssembly module: [^\\n]+')}$`)],
+    v8Line(at('version-2.wasm'), 'not a valid WebAssembly module: [^\\n]+')],
   ['a module with an import WASI lacks', [at('imports-env.wasm')], CANNOT_RUN,
-    new RegExp(`^${line(at('imports-env.wasm'), 'cannot be linked: [^\\n]*env[^\\n]*')}$`)],
+    v8Line(at('imports-env.wasm'), 'cannot be linked: [^\\n]*env[^\\n]*')],
   ['a module without _start', [at('no-start.wasm')], CANNOT_RUN,
-    new RegExp(`^${line(at('no-start.wasm'), 'cannot be started: [^\\n]*_start[^\\n]*')}$`)],
+    v8Line(at('no-start.wasm'), 'cannot be started: [^\\n]*_start[^\\n]*')],
   ['a module that traps', [at('traps.wasm')], TRAPPED, line(at('traps.wasm'), 'stopped by a trap: unreachable')],
+  ['a module whose stack overflows', [at('recurses.wasm')], TRAPPED,
+    v8Line(at('recurses.wasm'), 'stopped by a trap: [^\\n]*stack[^\\n]*')],
 ];
 for (const [what, args, status, stderr] of failing) {
   const got = await run(args);
