@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The WebAssembly build and the web page: the WASI build's whole ctest under
 # node (unit tests, transcripts, the sweep at a stride, the optimised module
-# through every transcript and on a terminal, the page's WASI layer with the
-# page's module); the module's transcripts and terminal under Debian 12's own
+# through every transcript and on a terminal, the runner's own failures and
+# its non-blocking and closed streams, the page's WASI layer with the page's
+# module); the module's transcripts, terminal and runner under Debian 12's own
 # node 18, unpacked beside the machine's node; then the page in chromium,
 # firefox-esr and WebKitGTK, one launch each, failing on any violation of
 # the page's own policy: every transcript case typed, axe-core and the
@@ -35,13 +36,15 @@ grep -h '^stride' "$build/Testing/Temporary/LastTest.log"
 page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
 
-echo "--- Debian 12's own node 18: every transcript and a terminal"
+echo "--- Debian 12's own node 18: every transcript, a terminal and the runner's checks"
 node18="$PWD/$build/node18"
 node18_unpack "$node18"
 "$node18/node" --version
 cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$(wasi_runner)" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
 node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
+  --cases tests/transcripts/cases.jsonl --node "$node18/node"
+node web/test/wasi-runner.mjs --module "$build/web/quarterwave.wasm" \
   --cases tests/transcripts/cases.jsonl --node "$node18/node"
 
 echo "--- the page in chromium, firefox-esr and WebKitGTK"

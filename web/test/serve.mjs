@@ -13,7 +13,7 @@
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { extname, join, normalize } from 'node:path';
+import { extname, join, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const types = {
@@ -68,8 +68,20 @@ async function headersFor(rules, root, path) {
 export function servePage(root, { port = 0, missing = [], headers = false } = {}) {
   const rules = headers ? readHeaderRules() : [];
   const violations = [];
+  // Only what lies under the root: a resolved path that starts with it and
+  // its separator, so that a folder beside it whose name begins the same
+  // (page-secret beside page) stays out.
+  const top = resolve(root);
+  const inside = top.endsWith(sep) ? top : top + sep;
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      // A malformed escape (%E0%A4%A) or address.
+      response.writeHead(400).end();
+      return;
+    }
     if (request.method === 'POST' && path === REPORTS) {
       const chunks = [];
       for await (const chunk of request) {
@@ -80,8 +92,8 @@ export function servePage(root, { port = 0, missing = [], headers = false } = {}
       return;
     }
     const name = path.endsWith('/') ? path + 'index.html' : path;
-    const file = normalize(join(root, name));
-    if (!file.startsWith(normalize(root))) {
+    const file = resolve(join(inside, name));
+    if (!file.startsWith(inside)) {
       response.writeHead(403).end();
       return;
     }
