@@ -5,7 +5,8 @@
 #   release/apt-repository-test.sh OUTDIR FINGERPRINT
 #
 # - gpgv, given the repository's keyring alone, accepts SHA256SUMS.asc and
-#   refuses it over a changed SHA256SUMS;
+#   refuses it over a changed SHA256SUMS; the README's check passes, and the
+#   README puts the keyring where the .sources' Signed-By looks for it;
 # - Debian's own apt, with lists, cache, state, sources, preferences and
 #   trusted keys of its own and a file:// source made from the repository's
 #   quarterwave.sources, updates from a copy of the folder, finds
@@ -59,6 +60,18 @@ if gpgv --keyring "$keyring" "$outdir/SHA256SUMS.asc" "$work/SHA256SUMS" 2>"$wor
   exit 1
 fi
 echo "refused over a changed SHA256SUMS: $(grep -m 1 'BAD' "$work/gpgv.log")"
+
+echo "--- the README's commands, with the keyring where the .sources' Signed-By has it"
+keyring_name="$(basename "$apt_repository_keyring")"
+if ! grep -qxF "sudo wget -O $apt_repository_keyring https://HOST/$apt_repository_folder/$keyring_name" README.md ||
+   ! grep -qF " /etc/apt/sources.list.d/quarterwave.sources https://HOST/$apt_repository_folder/quarterwave.sources" README.md ||
+   ! grep -qF " /etc/apt/preferences.d/quarterwave.pref https://HOST/$apt_repository_folder/quarterwave.pref" README.md; then
+  echo "the README does not install the keyring at $apt_repository_keyring, the .sources and the preferences" >&2
+  exit 1
+fi
+readme_check="$(grep -m 1 "^gpgv --keyring $apt_repository_keyring " README.md)" ||
+  { echo "the README shows no gpgv check with $apt_repository_keyring" >&2; exit 1; }
+(cd "$outdir" && bash -c "${readme_check//$apt_repository_keyring/$keyring}")
 
 # apt_as NAME ARGUMENT...: apt of the subscription NAME (apt_private).
 apt_as() {

@@ -3,13 +3,17 @@
 # tarball unpacked at a path with spaces, as a stranger would run it (umask
 # 002, another time zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own
 # compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
-# release/release.sh must give the same SHA256SUMS. Then every artifact of the
-# first is checked as it was written (release/release-lib.sh: names,
+# release/release.sh must give the same SHA256SUMS. The first is signed with a
+# throwaway key made here (and removed after), the second is not: the same
+# SHA256SUMS shows that signing leaves every file as it is. Then every
+# artifact of the first is checked as it was written (release/release-lib.sh: names,
 # architectures, Depends, NEEDED, lintian, dpkg into a root holding each
 # architecture's libc6, every transcript under the right emulator), in
 # en_US.UTF-8, the amd64 package is installed with apt-get and removed, the
 # source tarball must be the committed tree, and it must install from source
-# and uninstall as the README says. Last, the release must refuse a source
+# and uninstall as the README says; its apt repository is subscribed to,
+# installed from, upgraded from and refused when changed
+# (release/apt-repository-test.sh). Last, the release must refuse a source
 # whose stamps or files were changed: in a tarball by hand, in a clone by its
 # own git attributes.
 set -euo pipefail
@@ -26,7 +30,16 @@ echo "--- installing what a release needs, and diffoscope"
 install_packages release-ci
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+gnupg="$work/gnupg"
+trap 'GNUPGHOME="$gnupg" gpgconf --kill all 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The throwaway key: no passphrase, a day's life, in a GnuPG home of its own.
+echo "--- a throwaway signing key in $gnupg"
+mkdir -m 700 "$gnupg"
+GNUPGHOME="$gnupg" gpg --batch --quiet --passphrase '' \
+  --quick-generate-key 'quarterwave CI throwaway key <ci@example.invalid>' ed25519 sign 1d
+key="$(GNUPGHOME="$gnupg" gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')"
+echo "key $key"
 
 git clone --quiet . "$work/first"
 
@@ -36,9 +49,9 @@ mkdir -p "$work/locales"
 localedef -i en_US -f UTF-8 "$work/locales/en_US.UTF-8"
 export LOCPATH="$work/locales"
 
-echo "--- release from $work/first (umask 022, UTC)"
-(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
-  bash release/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
+echo "--- release from $work/first (umask 022, UTC), signed with the throwaway key"
+(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C GNUPGHOME="$gnupg" \
+  bash release/release.sh --no-check --sweep-stride "$sweep_stride" --signing-key "$key" "$work/a")
 version="$(release_version_in "$work/a")"
 
 second="$work/second at/another path"
@@ -66,12 +79,22 @@ if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
   exit 1
 fi
 echo "same SHA256SUMS"
+if ! diff <(ls "$work/a" | grep -vx -e SHA256SUMS.asc -e apt) <(ls "$work/b"); then
+  echo "the unsigned release holds other files than the signed one, less its signature and repository" >&2
+  exit 1
+fi
 
 echo "--- every artifact of the first release, in en_US.UTF-8"
 LC_ALL=en_US.UTF-8 check_release "$work/a"
 
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
 check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+
+echo "--- the signature and the apt repository, as a user meets them"
+GNUPGHOME="$gnupg" bash release/apt-repository-test.sh "$work/a" "$key"
+GNUPGHOME="$gnupg" gpgconf --kill all
+rm -rf "$gnupg"
+echo "the throwaway key removed"
 
 # The tarball must hold the committed tree, byte for byte, but for the commit
 # time, hash and tree export-subst writes into cmake/: .ci/run has already
