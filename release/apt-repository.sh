@@ -65,8 +65,8 @@ apt_repository_sources() {
 }
 
 # apt_repository_preferences: for /etc/apt/preferences.d/, by the Origin the
-# Release file gives, since the host is not known here. The package's own
-# record comes first and wins over the one for every other.
+# Release file gives, since the host is not known here. The record that
+# names the package wins over the one for every package, whatever their order.
 apt_repository_preferences() {
   echo "Explanation: the quarterwave repository gives the quarterwave package"
   echo "Package: quarterwave"
