@@ -4,8 +4,9 @@
 # 002, another time zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own
 # compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
 # release/release.sh must give the same SHA256SUMS. The first is signed with a
-# throwaway key made here (and removed after), the second is not: the same
-# SHA256SUMS shows that signing leaves every file as it is. Then every
+# throwaway key made here (and removed after), whose passphrase is asked for
+# on the terminal and display the caller names; the second is not signed: the
+# same SHA256SUMS shows that signing leaves every file as it is. Then every
 # artifact of the first is checked as it was written (release/release-lib.sh: names,
 # architectures, Depends, NEEDED, lintian, dpkg into a root holding each
 # architecture's libc6, every transcript under the right emulator), in
@@ -21,6 +22,8 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 # shellcheck source=release/release-lib.sh
 source release/release-lib.sh
+# shellcheck source=release/throwaway-key.sh
+source release/throwaway-key.sh
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
 # time; the whole sweep is a release's own (CONTRIBUTING.md).
@@ -31,14 +34,10 @@ install_packages release-ci
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
 gnupg="$work/gnupg"
-trap 'GNUPGHOME="$gnupg" gpgconf --kill all 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'throwaway_key_remove "$gnupg"; rm -rf "$work"' EXIT
 
-# The throwaway key: no passphrase, a day's life, in a GnuPG home of its own.
 echo "--- a throwaway signing key in $gnupg"
-mkdir -m 700 "$gnupg"
-GNUPGHOME="$gnupg" gpg --batch --quiet --passphrase '' \
-  --quick-generate-key 'quarterwave CI throwaway key <ci@example.invalid>' ed25519 sign 1d
-key="$(GNUPGHOME="$gnupg" gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')"
+key="$(throwaway_key_make "$gnupg")"
 echo "key $key"
 
 git clone --quiet . "$work/first"
@@ -51,7 +50,9 @@ export LOCPATH="$work/locales"
 
 echo "--- release from $work/first (umask 022, UTC), signed with the throwaway key"
 (cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C GNUPGHOME="$gnupg" \
+  GPG_TTY=/dev/quarterwave-ci-tty DISPLAY=:quarterwave-ci \
   bash release/release.sh --no-check --sweep-stride "$sweep_stride" --signing-key "$key" "$work/a")
+throwaway_key_prompted "$gnupg" /dev/quarterwave-ci-tty :quarterwave-ci
 version="$(release_version_in "$work/a")"
 
 second="$work/second at/another path"
@@ -92,8 +93,7 @@ check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).d
 
 echo "--- the signature and the apt repository, as a user meets them"
 GNUPGHOME="$gnupg" bash release/apt-repository-test.sh "$work/a" "$key"
-GNUPGHOME="$gnupg" gpgconf --kill all
-rm -rf "$gnupg"
+throwaway_key_remove "$gnupg"
 echo "the throwaway key removed"
 
 # The tarball must hold the committed tree, byte for byte, but for the commit
