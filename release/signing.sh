@@ -55,7 +55,7 @@ signing_gpg() {
 signing_check_key() {
   local key="${1^^}" listed
   [[ "$key" =~ ^([0-9A-F]{40}|[0-9A-F]{64})$ ]] ||
-    fail "--signing-key takes a key's full fingerprint (40 hex digits), not '$1'" || return 1
+    fail "--signing-key takes a key's full fingerprint, 40 hex digits" || return 1
   listed="$(signing_gpg --with-colons --list-secret-keys "$key" 2>/dev/null)" ||
     fail "no secret key $key in the caller's GnuPG home" || return 1
   # "sec:VALIDITY:...:CAPABILITIES:..." and then "fpr:...:FINGERPRINT:".
