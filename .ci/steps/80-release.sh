@@ -5,7 +5,8 @@
 # compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
 # release/release.sh must give the same SHA256SUMS. The first is signed with a
 # throwaway key made here (and removed after), whose passphrase is asked for
-# on the terminal and display the caller names; the second is not signed: the
+# on the terminal and display the caller names (a short key id, or a key the
+# home lacks, is refused before any build); the second is not signed: the
 # same SHA256SUMS shows that signing leaves every file as it is. Then every
 # artifact of the first is checked as it was written (release/release-lib.sh: names,
 # architectures, Depends, NEEDED, lintian, dpkg into a root holding each
@@ -53,6 +54,18 @@ echo "--- release from $work/first (umask 022, UTC), signed with the throwaway k
   GPG_TTY=/dev/quarterwave-ci-tty DISPLAY=:quarterwave-ci \
   bash release/release.sh --no-check --sweep-stride "$sweep_stride" --signing-key "$key" "$work/a")
 throwaway_key_prompted "$gnupg" /dev/quarterwave-ci-tty :quarterwave-ci
+echo "--- a short key id, and a key the GnuPG home lacks, are refused before anything is built"
+for wrong in "${key:24}" "$(tr 0-9A-F 1-9A-F0 <<<"$key")"; do
+  status=0
+  GNUPGHOME="$gnupg" bash release/release.sh --signing-key "$wrong" "$work/refused-key" \
+    >"$work/refused-key.log" 2>&1 || status=$?
+  if [ "$status" != 2 ] || grep -q '^---' "$work/refused-key.log"; then
+    echo "the release took --signing-key $wrong (exit status $status)" >&2
+    exit 1
+  fi
+  echo "refused: $(grep -m 1 -v 'logs kept' "$work/refused-key.log")"
+  rm -rf "$(sed -n 's#^release: logs kept in \(/.*\)/logs$#\1#p' "$work/refused-key.log")"
+done
 version="$(release_version_in "$work/a")"
 
 second="$work/second at/another path"
