@@ -16,6 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tools/targets.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/windows.sh"
 # shellcheck source=tools/node.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/node.sh"
+# shellcheck source=release/signing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/signing.sh"
+# shellcheck source=release/apt-repository.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-repository.sh"
 
 # release_root: the source tree these scripts are in.
 release_root() {
@@ -590,7 +594,7 @@ check_release() {
   release_lib_version="$(release_version_in "$outdir")" || return 1
   local listed expected
   listed="$(ls "$outdir" | sort)"
-  expected="$(release_files "$release_lib_version" | sort)"
+  expected="$({ release_files "$release_lib_version"; signed_release_files "$outdir"; } | sort)"
   [ "$listed" = "$expected" ] ||
     fail "$outdir holds other files than a release: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')" ||
     return 1
@@ -617,6 +621,10 @@ check_release() {
   release_check check_wasi_zip "$outdir/quarterwave-$v-wasi.zip"
   release_check check_web_zip "$outdir/quarterwave-$v-web.zip"
   release_check check_dos_zip "$outdir/quarterwave-$v-dos.zip"
+  if [ -n "$(signed_release_files "$outdir")" ]; then
+    release_check check_signature "$outdir"
+    release_check check_apt_repository "$outdir"
+  fi
 
   local i status=0
   for i in "${!release_checks[@]}"; do

@@ -3,7 +3,7 @@
 # unpacked source tarball) into OUTDIR, each once, then checks the files it
 # wrote:
 #
-#   release/release.sh [--sweep-stride N] [--no-check] OUTDIR
+#   release/release.sh [--sweep-stride N] [--no-check] [--signing-key FINGERPRINT] OUTDIR
 #
 # - quarterwave-<version>.tar.gz, the committed source;
 # - quarterwave_<version>_<arch>.deb for each release architecture of
@@ -23,7 +23,9 @@
 #   pattern only, and the file says so);
 # - quarterwave-<version>-buildinfo.txt, the Debian packages (and versions)
 #   whose files made the bytes;
-# - SHA256SUMS over all of them.
+# - SHA256SUMS over all of them;
+# - with --signing-key, SHA256SUMS.asc and the apt repository apt/, signed by
+#   that key of the caller's GnuPG (release/signing.sh), outside SHA256SUMS.
 #
 # Every program is built from the source as it goes into the tarball, each
 # with its preset in CMakePresets.json. It runs the same in a clone (its last
@@ -44,7 +46,7 @@ source "$root/release/release-lib.sh"
 targets_load
 
 usage() {
-  echo "usage: release/release.sh [--sweep-stride N] [--no-check] OUTDIR (a new or empty folder)" >&2
+  echo "usage: release/release.sh [--sweep-stride N] [--no-check] [--signing-key FINGERPRINT] OUTDIR (a new or empty folder)" >&2
   exit 2
 }
 # The script runs twice: as called, where it makes its work folder, and
@@ -57,6 +59,7 @@ fi
 arguments=("$@")
 sweep_stride=1
 check=1
+signing_key=""
 outdir=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -68,6 +71,7 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --no-check) check=0; shift ;;
+    --signing-key) [ $# -ge 2 ] || usage; signing_key="$2"; shift 2 ;;
     -*) usage ;;
     *) [ -z "$outdir" ] || usage; outdir="$1"; shift ;;
   esac
@@ -91,10 +95,14 @@ if [ -z "$work" ]; then
   work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release.XXXXXX")"
   mkdir -p "$work/home/.config" "$work/tmp" "$work/logs"
   umask 022
+  # The caller's GnuPG home and what a passphrase prompt needs, for gpg alone.
+  signing=()
+  [ -z "$signing_key" ] || mapfile -d '' -t signing < <(signing_passed_environment)
   exec env -i PATH=/usr/bin:/bin:/usr/sbin:/sbin HOME="$work/home" \
-    XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C TZ=UTC TMPDIR="$work/tmp" \
+    XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C TZ=UTC TMPDIR="$work/tmp" "${signing[@]}" \
     bash "$root/release/release.sh" --inside "$work" "${arguments[@]}"
 fi
+signing_take_environment
 
 # On failure the work folder stays, with every step's log in it.
 trap 'if [ $? = 0 ]; then rm -rf "$work"; else echo "release: logs kept in $work/logs" >&2; fi' EXIT
@@ -109,6 +117,7 @@ if [ -e "$outdir" ] && [ -n "$(ls -A "$outdir")" ]; then
   echo "release: $outdir is not empty; give a new or empty folder" >&2
   exit 2
 fi
+[ -z "$signing_key" ] || signing_key="$(signing_check_key "$signing_key")" || exit 2
 mkdir -p "$outdir"
 outdir="$(cd "$outdir" && pwd)"
 
@@ -412,10 +421,17 @@ buildinfo
 
 echo "--- SHA256SUMS"
 (cd "$artifacts" && sha256sum -- * >SHA256SUMS)
+if [ -n "$signing_key" ]; then
+  echo "--- SHA256SUMS.asc and $apt_repository_folder/, the apt repository, signed by $signing_key"
+  quietly signing.log sign_release "$artifacts" "$signing_key"
+else
+  echo "--- not signed: no SHA256SUMS.asc and no apt repository (--signing-key FINGERPRINT signs)"
+fi
 if [ "$check" = 1 ]; then
   echo "--- checking every artifact"
   check_release "$artifacts"
 fi
-cp "$artifacts"/* "$outdir/"
+cp -R "$artifacts"/* "$outdir/"
 cat "$outdir/SHA256SUMS"
+[ -z "$signing_key" ] || echo "=== signed with the key $signing_key"
 echo "=== release $version written to $outdir in $((SECONDS - started)) s"

@@ -66,14 +66,18 @@ packages() {
       # A release and its checks, on amd64: every release row's compilers,
       # Windows, WASI, the page and DOS. The checks download each
       # architecture's libc6 with apt, which verifies it with Debian's keyring.
+      # A signed release: gpg and its agent sign, apt-ftparchive writes the
+      # repository's indexes, gpgv checks the signatures.
       release)
-        echo cmake make git dpkg-dev binutils file zip unzip gzip lintian debian-archive-keyring
+        echo cmake make git dpkg-dev binutils file zip unzip gzip lintian debian-archive-keyring \
+          gpg gpg-agent gpgv apt-utils
         (source "$(tools_root)/tools/targets.sh" && targets_load &&
           for arch in "${release_arches[@]}"; do echo "${target_packages[$arch]}"; done)
         packages windows wasi web-check node18 dos
         ;;
-      # CI's release step: a release, and what shows where two differ.
-      release-ci) packages release; echo diffoscope-minimal locales ;;
+      # CI's release step: a release, what shows where two differ, and a
+      # throwaway key (gpgconf stops its agent) for apt to subscribe with.
+      release-ci) packages release; echo diffoscope-minimal locales gpgconf apt ;;
       *) echo "packages: no group $group in tools/packages.sh" >&2; return 1 ;;
     esac
   done | tr ' ' '\n' | awk 'NF && !seen[$0]++'

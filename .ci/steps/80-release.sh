@@ -3,13 +3,19 @@
 # tarball unpacked at a path with spaces, as a stranger would run it (umask
 # 002, another time zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own
 # compilers, flags, generator, SOURCE_DATE_EPOCH and dpkg build flags):
-# release/release.sh must give the same SHA256SUMS. Then every artifact of the
-# first is checked as it was written (release/release-lib.sh: names,
+# release/release.sh must give the same SHA256SUMS. The first is signed with a
+# throwaway key made here (and removed after), whose passphrase is asked for
+# on the terminal and display the caller names (a short key id, or a key the
+# home lacks, is refused before any build); the second is not signed: the
+# same SHA256SUMS shows that signing leaves every file as it is. Then every
+# artifact of the first is checked as it was written (release/release-lib.sh: names,
 # architectures, Depends, NEEDED, lintian, dpkg into a root holding each
 # architecture's libc6, every transcript under the right emulator), in
 # en_US.UTF-8, the amd64 package is installed with apt-get and removed, the
 # source tarball must be the committed tree, and it must install from source
-# and uninstall as the README says. Last, the release must refuse a source
+# and uninstall as the README says; its apt repository is subscribed to,
+# installed from, upgraded from and refused when changed
+# (release/apt-repository-test.sh). Last, the release must refuse a source
 # whose stamps or files were changed: in a tarball by hand, in a clone by its
 # own git attributes.
 set -euo pipefail
@@ -17,6 +23,8 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 # shellcheck source=release/release-lib.sh
 source release/release-lib.sh
+# shellcheck source=release/throwaway-key.sh
+source release/throwaway-key.sh
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
 # time; the whole sweep is a release's own (CONTRIBUTING.md).
@@ -26,7 +34,12 @@ echo "--- installing what a release needs, and diffoscope"
 install_packages release-ci
 
 work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+gnupg="$work/gnupg"
+trap 'throwaway_key_remove "$gnupg"; rm -rf "$work"' EXIT
+
+echo "--- a throwaway signing key in $gnupg"
+key="$(throwaway_key_make "$gnupg")"
+echo "key $key"
 
 git clone --quiet . "$work/first"
 
@@ -36,9 +49,23 @@ mkdir -p "$work/locales"
 localedef -i en_US -f UTF-8 "$work/locales/en_US.UTF-8"
 export LOCPATH="$work/locales"
 
-echo "--- release from $work/first (umask 022, UTC)"
-(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C \
-  bash release/release.sh --no-check --sweep-stride "$sweep_stride" "$work/a")
+echo "--- release from $work/first (umask 022, UTC), signed with the throwaway key"
+(cd "$work/first" && umask 022 && TZ=UTC LC_ALL=C GNUPGHOME="$gnupg" \
+  GPG_TTY=/dev/quarterwave-ci-tty DISPLAY=:quarterwave-ci \
+  bash release/release.sh --no-check --sweep-stride "$sweep_stride" --signing-key "$key" "$work/a")
+throwaway_key_prompted "$gnupg" /dev/quarterwave-ci-tty :quarterwave-ci
+echo "--- a short key id, and a key the GnuPG home lacks, are refused before anything is built"
+for wrong in "${key:24}" "$(tr 0-9A-F 1-9A-F0 <<<"$key")"; do
+  status=0
+  GNUPGHOME="$gnupg" bash release/release.sh --signing-key "$wrong" "$work/refused-key" \
+    >"$work/refused-key.log" 2>&1 || status=$?
+  if [ "$status" != 2 ] || grep -q '^---' "$work/refused-key.log"; then
+    echo "the release took --signing-key $wrong (exit status $status)" >&2
+    exit 1
+  fi
+  echo "refused: $(grep -m 1 -v 'logs kept' "$work/refused-key.log")"
+  rm -rf "$(sed -n 's#^release: logs kept in \(/.*\)/logs$#\1#p' "$work/refused-key.log")"
+done
 version="$(release_version_in "$work/a")"
 
 second="$work/second at/another path"
@@ -66,12 +93,21 @@ if ! cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS"; then
   exit 1
 fi
 echo "same SHA256SUMS"
+if ! diff <(ls "$work/a" | grep -vx -e SHA256SUMS.asc -e apt) <(ls "$work/b"); then
+  echo "the unsigned release holds other files than the signed one, less its signature and repository" >&2
+  exit 1
+fi
 
 echo "--- every artifact of the first release, in en_US.UTF-8"
 LC_ALL=en_US.UTF-8 check_release "$work/a"
 
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
 check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+
+echo "--- the signature and the apt repository, as a user meets them"
+GNUPGHOME="$gnupg" bash release/apt-repository-test.sh "$work/a" "$key"
+throwaway_key_remove "$gnupg"
+echo "the throwaway key removed"
 
 # The tarball must hold the committed tree, byte for byte, but for the commit
 # time, hash and tree export-subst writes into cmake/: .ci/run has already
