@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +16,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,9 @@ struct streams {
     // where the system allows), the rest filled with '.'; -1: empty.
     int stdout_room = -1;
     bool sigpipe_ignored = false;  // as the program inherits it
+    // Stdout and stderr on sockets that keep each write a record of its own,
+    // rather than on pipes.
+    bool records = false;
 };
 
 // Bytes written into stdout's pipe before the program starts (stdout_room).
@@ -122,8 +128,11 @@ run start(const streams &how = streams{})
     const bool piped_in = how.terminal == nullptr && how.stdin_path == nullptr && !how.stdin_closed;
     const bool piped_out = how.terminal == nullptr && !how.stdout_closed;
     const bool piped_err = how.terminal == nullptr;
-    if ((piped_in && pipe(in) != 0) || (piped_out && pipe(out) != 0) ||
-        (piped_err && pipe(err) != 0)) {
+    const auto channel = [&how](int(&ends)[2]) {
+        return how.records ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) : pipe(ends);
+    };
+    if ((piped_in && pipe(in) != 0) || (piped_out && channel(out) != 0) ||
+        (piped_err && channel(err) != 0)) {
         std::abort();
     }
     if ((how.stdin_nonblocking && fcntl(in[0], F_SETFL, O_NONBLOCK) != 0) ||
@@ -396,6 +405,63 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
         EXPECT_EQ(errors,
                   ignored ? "quarterwave: the report could not be written: Broken pipe\n" : "")
             << inherited;
+    }
+}
+
+// Each write the program made to `fd` (started with `records`), in order,
+// until it closes it.
+std::vector<std::string> records_of(int fd)
+{
+    std::vector<std::string> records;
+    std::vector<char> record(1 << 16);
+    ssize_t count = 0;
+    while ((count = recv(fd, record.data(), record.size(), 0)) > 0) {
+        records.emplace_back(record.data(), static_cast<std::size_t>(count));
+    }
+    return records;
+}
+
+// Output that goes to no terminal is held: stdout gets two writes, the
+// introduction with the prompt as the program waits for the reply and the
+// rest at the end, and a failure's line is one write to stderr after them.
+// The longest report (every length 39 digits and a sign) still takes one.
+TEST(ProcessTest, HeldOutputLeavesInTwoWrites)
+{
+    struct delivery_case {
+        const char *reply;
+        int status;
+        const char *rest_begins;
+        const char *error;  // stderr's one write, or nullptr for none
+    };
+    const delivery_case cases[] = {
+        {"14.2\n", 0, "\n\nDesign frequency in MHZ. ->  14.2\n", nullptr},
+        {"-1.376e-36\n", 0, "\n\nDesign frequency in MHZ. ->  -0.0\n", nullptr},
+        {"0\n", 1, "\n\n", "Floating point error: Divide by 0.\n"},
+        {"abc\n", 2, "\n\n",
+         "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n"},
+    };
+    for (const delivery_case &c : cases) {
+        streams sockets;
+        sockets.records = true;
+        const run r = start(sockets);
+        write_all(r.in, c.reply);
+        close(r.in);
+        const std::vector<std::string> out = records_of(r.out);
+        const std::vector<std::string> err = records_of(r.err);
+        EXPECT_EQ(finish(r), c.status) << "reply " << c.reply;
+        ASSERT_EQ(out.size(), 2u) << "reply " << c.reply;
+        const std::string &first = out[0];
+        const std::size_t prompt_size = std::strlen(prompt);
+        EXPECT_TRUE(first.size() >= prompt_size &&
+                    first.compare(first.size() - prompt_size, prompt_size, prompt) == 0)
+            << "reply " << c.reply << ", the first write: " << first;
+        EXPECT_EQ(out[1].compare(0, std::strlen(c.rest_begins), c.rest_begins), 0)
+            << "reply " << c.reply << ", the second write: " << out[1];
+        if (c.error == nullptr) {
+            EXPECT_TRUE(err.empty()) << "reply " << c.reply;
+        } else {
+            EXPECT_EQ(err, std::vector<std::string>{c.error}) << "reply " << c.reply;
+        }
     }
 }
 
