@@ -108,8 +108,8 @@ struct streams {
     // where the system allows), the rest filled with '.'; -1: empty.
     int stdout_room = -1;
     bool sigpipe_ignored = false;  // as the program inherits it
-    // Stdout and stderr on sockets that keep each write a record of its own,
-    // rather than on pipes.
+    // Stdout and stderr on one socket that keeps each write a record of its
+    // own, in the order written, rather than on two pipes.
     bool records = false;
 };
 
@@ -127,12 +127,11 @@ run start(const streams &how = streams{})
     int err[2] = {-1, -1};
     const bool piped_in = how.terminal == nullptr && how.stdin_path == nullptr && !how.stdin_closed;
     const bool piped_out = how.terminal == nullptr && !how.stdout_closed;
-    const bool piped_err = how.terminal == nullptr;
-    const auto channel = [&how](int(&ends)[2]) {
-        return how.records ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) : pipe(ends);
-    };
-    if ((piped_in && pipe(in) != 0) || (piped_out && channel(out) != 0) ||
-        (piped_err && channel(err) != 0)) {
+    const bool piped_err = how.terminal == nullptr && !how.records;
+    if ((piped_in && pipe(in) != 0) ||
+        (piped_out &&
+         (how.records ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, out) : pipe(out)) != 0) ||
+        (piped_err && pipe(err) != 0)) {
         std::abort();
     }
     if ((how.stdin_nonblocking && fcntl(in[0], F_SETFL, O_NONBLOCK) != 0) ||
@@ -185,6 +184,8 @@ run start(const streams &how = streams{})
         }
         if (piped_err) {
             dup2(err[1], 2);
+        } else if (how.records) {
+            dup2(out[1], 2);
         }
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
             if (fd >= 0) {
@@ -408,8 +409,8 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
     }
 }
 
-// Each write the program made to `fd` (started with `records`), in order,
-// until it closes it.
+// Each write the program made to `fd` (its stdout and stderr, started with
+// `records`), in order, until it closes it.
 std::vector<std::string> records_of(int fd)
 {
     std::vector<std::string> records;
@@ -425,7 +426,7 @@ std::vector<std::string> records_of(int fd)
 // introduction with the prompt as the program waits for the reply and the
 // rest at the end, and a failure's line is one write to stderr after them.
 // The longest report (every length 39 digits and a sign) still takes one.
-TEST(ProcessTest, HeldOutputLeavesInTwoWrites)
+TEST(ProcessTest, HeldOutputLeavesInTwoWritesThenStderrsLine)
 {
     struct delivery_case {
         const char *reply;
@@ -441,26 +442,23 @@ TEST(ProcessTest, HeldOutputLeavesInTwoWrites)
          "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n"},
     };
     for (const delivery_case &c : cases) {
-        streams sockets;
-        sockets.records = true;
-        const run r = start(sockets);
+        streams socket;
+        socket.records = true;
+        const run r = start(socket);
         write_all(r.in, c.reply);
         close(r.in);
-        const std::vector<std::string> out = records_of(r.out);
-        const std::vector<std::string> err = records_of(r.err);
+        const std::vector<std::string> writes = records_of(r.out);
         EXPECT_EQ(finish(r), c.status) << "reply " << c.reply;
-        ASSERT_EQ(out.size(), 2u) << "reply " << c.reply;
-        const std::string &first = out[0];
+        ASSERT_EQ(writes.size(), c.error == nullptr ? 2u : 3u) << "reply " << c.reply;
+        const std::string &first = writes[0];
         const std::size_t prompt_size = std::strlen(prompt);
         EXPECT_TRUE(first.size() >= prompt_size &&
                     first.compare(first.size() - prompt_size, prompt_size, prompt) == 0)
             << "reply " << c.reply << ", the first write: " << first;
-        EXPECT_EQ(out[1].compare(0, std::strlen(c.rest_begins), c.rest_begins), 0)
-            << "reply " << c.reply << ", the second write: " << out[1];
-        if (c.error == nullptr) {
-            EXPECT_TRUE(err.empty()) << "reply " << c.reply;
-        } else {
-            EXPECT_EQ(err, std::vector<std::string>{c.error}) << "reply " << c.reply;
+        EXPECT_EQ(writes[1].compare(0, std::strlen(c.rest_begins), c.rest_begins), 0)
+            << "reply " << c.reply << ", the second write: " << writes[1];
+        if (c.error != nullptr) {
+            EXPECT_EQ(writes[2], c.error) << "reply " << c.reply;
         }
     }
 }
