@@ -47,6 +47,10 @@ TEST(StreamTest, HoldsWhatIsWrittenUntilItIsFlushed)
     EXPECT_EQ(memory.arrived(), "");
     stream_flush(out);
     EXPECT_EQ(memory.arrived(), "Please enter frequency in MHZ. ->  \n\n");
+    // Down to a single byte.
+    stream_put(out, "\n");
+    stream_flush(out);
+    EXPECT_EQ(memory.arrived(), "Please enter frequency in MHZ. ->  \n\n\n");
     EXPECT_EQ(stream_failure(out), nullptr);
 }
 
