@@ -3,12 +3,15 @@
 #
 #   bench/startup.sh [--static] [build-folder]
 #
-# Counts the instructions from exec to exit of a typical run (reply 14.2,
-# report to /dev/null) with callgrind, for quarterwave and for bench/floor.c, a
-# C program linked against the same shared C library that reads the reply once
-# and writes the same report with one write(). Prints both counts, their ratio
-# and both peak resident sizes. Instruction counts do not vary from run to run,
-# so the ratio can guard: exit status 1 when it is above 1.5.
+# Counts the instructions from exec to exit of a run of the typical case
+# (the recorded case with the role typical, its report to /dev/null) with
+# callgrind, for quarterwave and for bench/floor.c, a C program linked
+# against the same shared C library that writes that case's introduction and
+# prompt with one write(), reads the reply once and writes the rest with one
+# more, as quarterwave delivers a report that goes to no terminal. Prints
+# both counts, their ratio and both peak resident sizes. Instruction counts
+# do not vary from run to run, so the ratio can guard: exit status 1 when it
+# is above the guard it prints.
 #
 # Without a build folder, quarterwave is built in build-startup as a user
 # would build it. --static measures the static program of the release
@@ -52,22 +55,48 @@ if [ ! -x "$program" ]; then
   exit 2
 fi
 
-work="$(mktemp -d /tmp/quarterwave-startup.XXXXXX)"
+work="$(mktemp -d -t quarterwave-startup.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-floor="$work/floor"
-cc -O2 -o "$floor" "$root/bench/floor.c"
 
-# The typical case of the recorded transcripts.
-reply="$work/reply"
-printf '14.2\n' >"$reply"
-report="$root/tests/transcripts/typical-14.2.out"
+# The recorded cases by role, written out by the transcript table's reader:
+# the typical case's reply and report, and the no-number case's output,
+# which is the introduction and the prompt followed by line ends alone.
+cat >"$work/roles.cmake" <<'EOF'
+cmake_minimum_required(VERSION 3.21)
+include("${ROOT}/tests/transcript_table.cmake")
+transcript_read_table()
+transcript_write_roles("${OUT}")
+EOF
+cmake -DROOT="$root" -DOUT="$work/roles" -P "$work/roles.cmake"
+reply="$work/roles/typical.reply"
+report="$work/roles/typical.stdout"
+prompted="$(cat "$work/roles/no-number.stdout")"
+introduction_size="$(printf '%s' "$prompted" | wc -c)"
+if [ "$introduction_size" -eq 0 ] ||
+   ! head -c "$introduction_size" "$report" | cmp -s - <(printf '%s' "$prompted"); then
+  echo "startup: the typical report does not begin with the no-number case's prompt" >&2
+  exit 2
+fi
+
+# The floor's texts, the typical report cut after the prompt, as C arrays.
+c_bytes() {
+  od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/ \([0-9a-f][0-9a-f]\)/0x\1,/g'
+}
+head -c "$introduction_size" "$report" >"$work/introduction"
+tail -c +"$((introduction_size + 1))" "$report" >"$work/rest"
+{
+  echo "static const char introduction[] = {$(c_bytes "$work/introduction")};"
+  echo "static const char rest[] = {$(c_bytes "$work/rest")};"
+} >"$work/floor_report.h"
+floor="$work/floor"
+cc -O2 -I"$work" -o "$floor" "$root/bench/floor.c"
 
 # The floor is only a floor if it does the same job: same bytes out, and the
 # same shared C library loaded the same way.
 for subject in "$program" "$floor"; do
   "$subject" <"$reply" >"$work/out" 2>"$work/err"
   if ! cmp -s "$work/out" "$report" || [ -s "$work/err" ]; then
-    echo "startup: $subject does not write the report for 14.2" >&2
+    echo "startup: $subject does not write the typical case's report" >&2
     exit 2
   fi
 done

@@ -3,7 +3,8 @@
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
-/* The program's stack; the deepest call (writing a number) uses under 3 KiB. */
+/* The program's stack, for its deepest call (writing a number): every
+   transcript runs on it in DOSBox (ctest --preset dos). */
 stack_size = 4096;
 
 /* The command tail in the program segment prefix. */

@@ -9,17 +9,11 @@
 // alone.
 
 #include "float_bits.h"
+#include "float_helpers.h"
 
 #include <cstdint>
 
 namespace {
-
-const std::uint32_t float_quiet_bit = std::uint32_t{1} << (float_mantissa_width - 1);
-
-bool is_nan_bits(std::uint32_t bits)
-{
-    return (bits & ~float_sign_bit) > float_infinity_bits;
-}
 
 // A finite float other than zero as mantissa * 2^exponent with
 // 2^23 <= mantissa < 2^24, subnormals normalised.
@@ -40,17 +34,15 @@ float_parts unpack(std::uint32_t bits)
 
 extern "C" {
 
-// a * b. A NaN operand comes back quieted, the first one first; infinity
-// times zero is the x86's default NaN.
 float __mulsf3(float a, float b)
 {
     const std::uint32_t x = bits_of(a);
     const std::uint32_t y = bits_of(b);
     const std::uint32_t sign = (x ^ y) & float_sign_bit;
-    if (is_nan_bits(x)) {
+    if (is_nan(x)) {
         return float_from_bits(x | float_quiet_bit);
     }
-    if (is_nan_bits(y)) {
+    if (is_nan(y)) {
         return float_from_bits(y | float_quiet_bit);
     }
     const std::uint32_t magnitude_x = x & ~float_sign_bit;
@@ -94,13 +86,11 @@ float __mulsf3(float a, float b)
     return float_from_parts(sign, exponent + 8, kept);
 }
 
-// 0 when a equals b (either zero equals the other), otherwise 1: a NaN
-// equals nothing.
 int __eqsf2(float a, float b)
 {
     const std::uint32_t x = bits_of(a);
     const std::uint32_t y = bits_of(b);
-    if (is_nan_bits(x) || is_nan_bits(y)) {
+    if (is_nan(x) || is_nan(y)) {
         return 1;
     }
     return x == y || ((x | y) & ~float_sign_bit) == 0 ? 0 : 1;

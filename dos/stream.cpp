@@ -11,7 +11,8 @@ struct stream {
     std::uint16_t handle;
     bool unbuffered;
     int error;  // the first failure's DOS error code, 0 while none failed
-    char buffer[512];
+    char *buffer;
+    std::uint16_t size;    // of `buffer`
     std::uint16_t start;   // input: the next byte to read
     std::uint16_t length;  // bytes held
     bool ended;            // input: Ctrl-Z or the end was read
@@ -23,9 +24,16 @@ namespace {
 // given, which is how DOS tells of a full disk.
 const int disk_full = -1;
 
-stream standard_input{0, false, 0, {}, 0, 0, false};
-stream standard_output{1, false, 0, {}, 0, 0, false};
-stream standard_error{2, true, 0, {}, 0, 0, false};
+// Standard output's holds the longest report after the prompt, CR LFs
+// included, so that into a file the report takes two writes: up to the
+// prompt, and the rest.
+char input_buffer[512];
+char output_buffer[1024];
+char error_buffer[128];
+
+stream standard_input{0, false, 0, input_buffer, sizeof input_buffer, 0, 0, false};
+stream standard_output{1, false, 0, output_buffer, sizeof output_buffer, 0, 0, false};
+stream standard_error{2, true, 0, error_buffer, sizeof error_buffer, 0, 0, false};
 
 void note_failure(stream &s, int error)
 {
@@ -66,7 +74,7 @@ void stream_put(stream &out, const char *text)
 {
     for (; *text != '\0'; ++text) {
         // Room for a CR LF.
-        if (out.length + 2u > sizeof out.buffer) {
+        if (out.length + 2u > out.size) {
             stream_flush(out);
         }
         if (*text == '\n') {
@@ -88,7 +96,7 @@ int next_byte(stream &in)
         if (in.ended) {
             return -1;
         }
-        const int count = dos_read(in.handle, in.buffer, sizeof in.buffer);
+        const int count = dos_read(in.handle, in.buffer, in.size);
         if (count <= 0) {
             if (count < 0) {
                 note_failure(in, -count);

@@ -195,12 +195,6 @@ bool check_pattern(std::uint32_t pattern)
            check_writing(pattern, frequency);
 }
 
-// Past the infinity pattern, whatever the sign: a NaN.
-bool is_nan(std::uint32_t pattern)
-{
-    return (pattern & ~float_sign_bit) > float_infinity_bits;
-}
-
 // Patterns where faults like to hide, which a strided sweep may step over:
 // the zeros, the ends of the subnormals, one, the largest float, the
 // infinities, and either side of the smallest frequency without overflow.

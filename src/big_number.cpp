@@ -121,6 +121,7 @@ int bit_length(std::uint64_t value)
 
 int bit_length(const big &a)
 {
+    assert(a.size > 0);
     return 32 * (a.size - 1) + bit_length(a.limb[a.size - 1]);
 }
 

@@ -5,6 +5,7 @@
 // bit, 8 exponent bits and 23 mantissa bits.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,8 @@ const std::uint32_t float_infinity_bits = 0x7F800000u;  // also the exponent fie
 const std::uint32_t float_mantissa_mask = 0x007FFFFFu;
 const int float_mantissa_width = 23;
 const std::uint32_t float_hidden_bit = std::uint32_t{1} << float_mantissa_width;
+// The top mantissa bit, set in a quiet NaN.
+const std::uint32_t float_quiet_bit = float_hidden_bit >> 1;
 // The exponent field shifted down; all ones is an infinity or a NaN.
 const std::uint32_t float_exponent_mask = 0xFFu;
 const int float_exponent_bias = 127;
@@ -62,6 +65,8 @@ inline float_parts parts_of_normal(std::uint32_t bits)
 // exponent field by itself; from the infinity pattern on it is an infinity.
 inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t significand)
 {
+    assert(exponent >= float_lowest_exponent);
+    assert(significand <= float_hidden_bit << 1);
     const std::uint64_t magnitude =
         (static_cast<std::uint64_t>(exponent - float_lowest_exponent) << float_mantissa_width) +
         significand;
@@ -72,6 +77,18 @@ inline float float_from_parts(std::uint32_t sign, int exponent, std::uint64_t si
 inline bool is_infinite(float value)
 {
     return (bits_of(value) & ~float_sign_bit) == float_infinity_bits;
+}
+
+// Past the infinity pattern, whatever the sign.
+inline bool is_nan(std::uint32_t bits)
+{
+    return (bits & ~float_sign_bit) > float_infinity_bits;
+}
+
+inline bool is_quiet_nan(std::uint32_t bits)
+{
+    const std::uint32_t quiet = float_infinity_bits | float_quiet_bit;
+    return (bits & quiet) == quiet;
 }
 
 #endif

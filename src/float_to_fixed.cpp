@@ -67,12 +67,13 @@ void round_to_eighteen_digits(char *digits, int count)
     if (!round_up) {
         return;
     }
-    int i = kept;
-    while (digits[i - 1] == '9') {
-        digits[--i] = '0';
+    int i = kept - 1;
+    while (digits[i] == '9') {
+        digits[i] = '0';
         assert(i > 0);
+        --i;
     }
-    ++digits[i - 1];
+    ++digits[i];
 }
 
 // The digits of mantissa * 2^exponent * scale, an integer: exact, and the

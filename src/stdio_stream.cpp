@@ -1,8 +1,15 @@
 #include "stdio_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 // A POSIX host may hand the program streams that someone else left
 // non-blocking (an event loop that started it, a shell after such a
@@ -59,7 +66,27 @@ bool ready_again(std::FILE *file, bool writing)
 #endif
 }
 
+// A stream with no file descriptor (a memory stream) is no terminal.
+bool is_terminal(std::FILE *file)
+{
+#ifdef _WIN32
+    const int fd = _fileno(file);
+    return fd >= 0 && _isatty(fd) != 0;
+#else
+    const int fd = fileno(file);
+    return fd >= 0 && isatty(fd) != 0;
+#endif
+}
+
 }  // namespace
+
+stream stream_over(std::FILE *file)
+{
+    stream over{};
+    over.file = file;
+    over.at_once = is_terminal(file);
+    return over;
+}
 
 standard_streams open_standard_streams()
 {
@@ -69,19 +96,22 @@ standard_streams open_standard_streams()
 #ifdef QUARTERWAVE_WAITS_FOR_STREAMS
     // Unbuffered, standard output tells how much of a text a write that
     // would have blocked took, so the rest goes out once the stream is
-    // ready; a buffered one may drop what it held.
+    // ready; a buffered one may drop what it held. The stream's own buffer
+    // does the holding.
     std::setbuf(stdout, nullptr);
 #endif
     return standard_streams{standard_input, standard_output, standard_error};
 }
 
-void stream_put(stream &out, const char *text)
+void stream_flush(stream &out)
 {
-    std::size_t left = std::strlen(text);
-    for (;;) {
+    const char *text = out.buffer;
+    std::size_t left = out.held;
+    out.held = 0;
+    while (left != 0) {
         const std::size_t written = std::fwrite(text, 1, left, out.file);
         if (written == left) {
-            return;
+            break;
         }
         if (!ready_again(out.file, true)) {
             note_failure(out);
@@ -90,12 +120,26 @@ void stream_put(stream &out, const char *text)
         text += written;
         left -= written;
     }
-}
-
-void stream_flush(stream &out)
-{
+    // Where stdio buffers the file as well (Windows, WASI).
     if (std::fflush(out.file) != 0) {
         note_failure(out);
+    }
+}
+
+void stream_put(stream &out, const char *text)
+{
+    for (std::size_t left = std::strlen(text); left != 0;) {
+        if (out.held == sizeof out.buffer) {
+            stream_flush(out);
+        }
+        const std::size_t taken = std::min(left, sizeof out.buffer - out.held);
+        std::memcpy(out.buffer + out.held, text, taken);
+        out.held += taken;
+        text += taken;
+        left -= taken;
+    }
+    if (out.at_once) {
+        stream_flush(out);
     }
 }
 

@@ -10,9 +10,10 @@
 // delivered is not taken for a success.
 struct stream;
 
-// Standard input, output and error, opened once by main. Standard output may
-// hold what is written until it is flushed; the dialogue flushes it before it
-// waits for the reply and at the end.
+// Standard input, output and error, opened once by main. What is written to
+// a terminal goes out at once; anywhere else it is held until it is flushed
+// (or the stream's buffer fills). The dialogue flushes standard output
+// before it waits for the reply and at the end.
 struct standard_streams {
     stream &in;
     stream &out;

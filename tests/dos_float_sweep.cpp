@@ -10,6 +10,7 @@
 // passed, 1 at a mismatch (printed), 2 on a bad option.
 
 #include "float_bits.h"
+#include "float_helpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,23 +22,7 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-float __mulsf3(float a, float b);
-int __eqsf2(float a, float b);
-}
-
 namespace {
-
-bool is_nan(std::uint32_t bits)
-{
-    return (bits & ~float_sign_bit) > float_infinity_bits;
-}
-
-bool is_quiet_nan(std::uint32_t bits)
-{
-    const std::uint32_t quiet = float_infinity_bits | (float_hidden_bit >> 1);
-    return (bits & quiet) == quiet;
-}
 
 std::atomic<bool> mismatch_found{false};
 

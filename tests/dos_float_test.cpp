@@ -4,53 +4,26 @@
 // overflow, zeros, infinities and NaNs. dos_float_sweep checks every float
 // the program gives them; these check a product of any two floats too.
 
+#include "float_bits.h"
+#include "float_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <random>
 
-extern "C" {
-float __mulsf3(float a, float b);
-int __eqsf2(float a, float b);
-}
-
 namespace {
-
-std::uint32_t bits(float value)
-{
-    std::uint32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-float from_bits(std::uint32_t pattern)
-{
-    float value;
-    std::memcpy(&value, &pattern, sizeof value);
-    return value;
-}
-
-bool is_nan(std::uint32_t pattern)
-{
-    return (pattern & 0x7FFFFFFFu) > 0x7F800000u;
-}
-
-bool is_quiet_nan(std::uint32_t pattern)
-{
-    return (pattern & 0x7FC00000u) == 0x7FC00000u;
-}
 
 // The hardware's product and the helper's are the same bits, or both quiet
 // NaNs (whose sign and payload are each machine's own).
 testing::AssertionResult multiplies_as_hardware(std::uint32_t x, std::uint32_t y)
 {
     // Through volatiles, so that the compiler cannot work it out itself.
-    volatile float a = from_bits(x);
-    volatile float b = from_bits(y);
-    const std::uint32_t expected = bits(a * b);
-    const std::uint32_t got = bits(__mulsf3(from_bits(x), from_bits(y)));
+    volatile float a = float_from_bits(x);
+    volatile float b = float_from_bits(y);
+    const std::uint32_t expected = bits_of(a * b);
+    const std::uint32_t got = bits_of(__mulsf3(float_from_bits(x), float_from_bits(y)));
     if (got == expected || (is_quiet_nan(got) && is_nan(expected))) {
         return testing::AssertionSuccess();
     }
@@ -143,10 +116,10 @@ TEST(DosFloatTest, ComparesForEqualityAsTheHardwareDoes)
 {
     for (const std::uint32_t x : edge_patterns) {
         for (const std::uint32_t y : edge_patterns) {
-            volatile float a = from_bits(x);
-            volatile float b = from_bits(y);
+            volatile float a = float_from_bits(x);
+            volatile float b = float_from_bits(y);
             const bool expected = a == b;
-            EXPECT_EQ(__eqsf2(from_bits(x), from_bits(y)) == 0, expected)
+            EXPECT_EQ(__eqsf2(float_from_bits(x), float_from_bits(y)) == 0, expected)
                 << std::hex << "0x" << x << " == 0x" << y;
         }
     }

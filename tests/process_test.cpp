@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +16,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,9 @@ struct streams {
     // where the system allows), the rest filled with '.'; -1: empty.
     int stdout_room = -1;
     bool sigpipe_ignored = false;  // as the program inherits it
+    // Stdout and stderr on one socket that keeps each write a record of its
+    // own, in the order written, rather than on two pipes.
+    bool records = false;
 };
 
 // Bytes written into stdout's pipe before the program starts (stdout_room).
@@ -127,8 +133,10 @@ run start(const streams &how = streams{})
     int err[2] = {-1, -1};
     const bool piped_in = how.terminal == nullptr && how.stdin_path == nullptr && !how.stdin_closed;
     const bool piped_out = how.terminal == nullptr && !how.stdout_closed;
-    const bool piped_err = how.terminal == nullptr;
-    if ((piped_in && pipe(in) != 0) || (piped_out && pipe(out) != 0) ||
+    const bool piped_err = how.terminal == nullptr && !how.records;
+    if ((piped_in && pipe(in) != 0) ||
+        (piped_out &&
+         (how.records ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, out) : pipe(out)) != 0) ||
         (piped_err && pipe(err) != 0)) {
         std::abort();
     }
@@ -182,6 +190,8 @@ run start(const streams &how = streams{})
         }
         if (piped_err) {
             dup2(err[1], 2);
+        } else if (how.records) {
+            dup2(out[1], 2);
         }
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
             if (fd >= 0) {
@@ -405,6 +415,60 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
         EXPECT_EQ(errors,
                   ignored ? "quarterwave: the report could not be written: Broken pipe\n" : "")
             << inherited;
+    }
+}
+
+// Each write the program made to `fd` (its stdout and stderr, started with
+// `records`), in order, until it closes it.
+std::vector<std::string> records_of(int fd)
+{
+    std::vector<std::string> records;
+    std::vector<char> record(1 << 16);
+    ssize_t count = 0;
+    while ((count = recv(fd, record.data(), record.size(), 0)) > 0) {
+        records.emplace_back(record.data(), static_cast<std::size_t>(count));
+    }
+    return records;
+}
+
+// Output that goes to no terminal is held: stdout gets two writes, the
+// introduction with the prompt as the program waits for the reply and the
+// rest at the end, and a failure's line is one write to stderr after them.
+// The longest report (every length 39 digits and a sign) still takes one.
+TEST(ProcessTest, HeldOutputLeavesInTwoWritesThenStderrsLine)
+{
+    struct delivery_case {
+        const char *reply;
+        int status;
+        const char *rest_begins;
+        const char *error;  // stderr's one write, or nullptr for none
+    };
+    const delivery_case cases[] = {
+        {"14.2\n", 0, "\n\nDesign frequency in MHZ. ->  14.2\n", nullptr},
+        {"-1.376e-36\n", 0, "\n\nDesign frequency in MHZ. ->  -0.0\n", nullptr},
+        {"0\n", 1, "\n\n", "Floating point error: Divide by 0.\n"},
+        {"abc\n", 2, "\n\n",
+         "quarterwave: no frequency was read; type a number of MHz, such as 14.2\n"},
+    };
+    for (const delivery_case &c : cases) {
+        streams socket;
+        socket.records = true;
+        const run r = start(socket);
+        write_all(r.in, c.reply);
+        close(r.in);
+        const std::vector<std::string> writes = records_of(r.out);
+        EXPECT_EQ(finish(r), c.status) << "reply " << c.reply;
+        ASSERT_EQ(writes.size(), c.error == nullptr ? 2u : 3u) << "reply " << c.reply;
+        const std::string &first = writes[0];
+        const std::size_t prompt_size = std::strlen(prompt);
+        EXPECT_TRUE(first.size() >= prompt_size &&
+                    first.compare(first.size() - prompt_size, prompt_size, prompt) == 0)
+            << "reply " << c.reply << ", the first write: " << first;
+        EXPECT_EQ(writes[1].compare(0, std::strlen(c.rest_begins), c.rest_begins), 0)
+            << "reply " << c.reply << ", the second write: " << writes[1];
+        if (c.error != nullptr) {
+            EXPECT_EQ(writes[2], c.error) << "reply " << c.reply;
+        }
     }
 }
 

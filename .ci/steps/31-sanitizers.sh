@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole build and every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer; the first report of either ends the test that
-# raised it, so CI fails.
+# UndefinedBehaviorSanitizer, and with the asserts on (no NDEBUG), so the
+# core's preconditions are checked too; the first report of either, or a
+# failed assert, ends the test that raised it, so CI fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
