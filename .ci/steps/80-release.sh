@@ -159,7 +159,8 @@ refused() {
   rm -rf "$(sed -n 's#^release: logs kept in \(/.*\)/logs$#\1#p' "$work/refused-$1.log")"
 }
 echo "--- a commit after the cut is named apart, from its clone and its tarball"
-(cd "$work" && cmake -P "$OLDPWD/tests/version_clone_test.cmake")
+# Its scratch repository goes in the working folder it is run from.
+(clone_test="$PWD/tests/version_clone_test.cmake" && cd "$work" && cmake -P "$clone_test")
 
 echo "--- a source whose stamps or files were changed is refused"
 # In the tarball: the time moved by a second, the commit's id by one hex
