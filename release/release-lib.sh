@@ -66,7 +66,7 @@ release_stamps() {
 # it stands.
 release_commit_object() {
   # A name or message in another encoding than the locale's is bytes to read.
-  local LC_ALL=C
+  local -x LC_ALL=C
   local file="$1" line tree parents parent ident
   local zoned='^(author|committer) (.*) ([0-9]+) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ([+-][0-9]{4})$'
   [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] || return 1
@@ -103,7 +103,7 @@ release_commit_object() {
 # signature or a mergetag, which no placeholder of git archive writes,
 # hashes to another id, so it is refused.
 release_check_commit() {
-  local LC_ALL=C
+  local -x LC_ALL=C
   local tree="$1" stamp template commit recorded epoch object made
   while read -r stamp template; do
     if [ -L "$tree/$stamp" ] || { [ -e "$tree/$stamp" ] && [ ! -f "$tree/$stamp" ]; }; then
