@@ -61,9 +61,11 @@ foreach(case IN LISTS cases)
   list(GET fields 4 caller_epoch)
   list(GET fields 5 expected)
   file(REMOVE_RECURSE "${work}")
-  file(COPY "${root}/cmake/version.cmake" "${root}/cmake/dates.cmake"
-            "${root}/cmake/source-commit" "${root}/cmake/source-commit-object"
-       DESTINATION "${work}/cmake")
+  file(COPY "${root}/cmake/version.cmake" "${root}/cmake/dates.cmake" DESTINATION "${work}/cmake")
+  # Stamps as the commit holds them, which git archive has not filled in
+  # (and no clone around to fill them in).
+  file(WRITE "${work}/cmake/source-commit" "$Format:%H %T$\n")
+  file(WRITE "${work}/cmake/source-commit-object" "$Format:%B$\n")
   file(WRITE "${work}/CMakeLists.txt" "project(quarterwave VERSION ${project_version} LANGUAGES CXX)\n")
   file(WRITE "${work}/CHANGELOG.md" "# Changelog\n\n## [Unreleased]\n\n${unreleased}
 ## [1.1.0] - 2026-12-22\n\n### Added\n- A feature.\n\n## [1.0.0] - 2026-03-01\n\n- The first.\n")
