@@ -16,9 +16,10 @@
 # looked at. The release holds the stamps against the tree and the commit's
 # id (release/release-lib.sh), so an edited stamp is refused, not named.
 #
-# The time is SOURCE_DATE_EPOCH: from the environment, else the commit's.
-# Without either (no git, no tarball) the version is X+git and the
-# newest release's date. Nothing takes the time of the build.
+# The time in the texts is SOURCE_DATE_EPOCH: from the environment, else
+# the commit's. With no commit to name (no clone, no tarball) the version is
+# X+git<YYYYMMDD>, the day SOURCE_DATE_EPOCH's, else the newest release's.
+# Nothing takes the time of the build.
 #
 # Included after project(); or run as a script, which prints the version of
 # the source it is in (the release reads it so):

@@ -2,7 +2,7 @@
 # The release, twice: from a clone whose git config has tar.umask 0077, and
 # from that release's own source tarball unpacked at a path with spaces, as a
 # stranger would run it (unpacked with umask 077 and --no-same-permissions,
-# a setuid and a sticky bit set by hand, run with umask 002, another time
+# setuid, setgid and sticky bits set by hand, run with umask 002, another time
 # zone, en_US.UTF-8, a TMPDIR with spaces, the caller's own compilers, flags,
 # generator, SOURCE_DATE_EPOCH and dpkg build flags): release/release.sh must
 # give the same SHA256SUMS. Then every artifact of the
@@ -50,8 +50,8 @@ version="$(release_version_in "$work/a")"
 second="$work/second at/another path"
 mkdir -p "$second" "$work/temporary files" "$work/caller config/dpkg"
 (umask 077 && tar --no-same-permissions -xzf "$work/a/quarterwave-$version.tar.gz" -C "$second")
-chmod u+s "$second/quarterwave-$version/dos/run.sh"
-chmod +t "$second/quarterwave-$version/src"
+chmod u+s,g+s "$second/quarterwave-$version/dos/run.sh"
+chmod g+s,+t "$second/quarterwave-$version/src"
 echo "APPEND CXXFLAGS -O0 -fno-inline" >"$work/caller config/dpkg/buildflags.conf"
 echo "--- release from its source tarball in $second (umask 002, Pacific/Auckland, en_US.UTF-8, the caller's compilers and flags)"
 (cd "$second/quarterwave-$version" && umask 002 &&
