@@ -1,8 +1,10 @@
 # Debian's changelog from a CHANGELOG.md in Keep a Changelog form: its
 # releases, newest first, each with the bullets under its headings, dated
-# midday of the day CHANGELOG.md gives. The Unreleased section is the entry
-# of `unreleased_version`, dated `unreleased_date` (RFC 2822), or left out
-# when that version is "".
+# midday of the day CHANGELOG.md gives. A build between releases,
+# `unreleased_version` X+git<day>.<commit>, is an entry of its own on top,
+# dated `unreleased_date` (RFC 2822): first a line saying which commit after
+# X it is, so it is never empty, then the bullets under [Unreleased]. With
+# `unreleased_version` "" there is no such entry.
 include("${CMAKE_CURRENT_LIST_DIR}/dates.cmake")
 
 function(quarterwave_debian_changelog out changelog_text unreleased_version unreleased_date
@@ -14,17 +16,23 @@ function(quarterwave_debian_changelog out changelog_text unreleased_version unre
   string(REPLACE ";" "${semicolon}" changelog_text "${changelog_text}")
   string(REGEX MATCHALL "## \\[[^\n]*(\n###[^\n]*|\n[^#\n][^\n]*|\n)*"
          changelog_releases "${changelog_text}")
+  set(build_entries "")
+  if(NOT unreleased_version STREQUAL "")
+    if(NOT unreleased_version MATCHES "^([0-9]+\\.[0-9]+\\.[0-9]+)\\+git[0-9]+(\\.([0-9a-f]+))?$")
+      message(FATAL_ERROR "not a version between releases: '${unreleased_version}'")
+    endif()
+    if(CMAKE_MATCH_3)
+      set(build_entries "  * Not a release: a build of commit ${CMAKE_MATCH_3} after ${CMAKE_MATCH_1}.\n")
+    else()
+      set(build_entries "  * Not a release: a build after ${CMAKE_MATCH_1}, of no known commit.\n")
+    endif()
+  endif()
   set(debian_changelog "")
   foreach(release IN LISTS changelog_releases)
     string(REGEX MATCH "^## \\[([0-9.]+)\\] - ([0-9-]+)" heading "${release}")
     if(heading)
       set(version "${CMAKE_MATCH_1}")
       quarterwave_rfc2822_date(release_date "${CMAKE_MATCH_2}")
-    elseif(release MATCHES "^## \\[Unreleased\\]" AND NOT unreleased_version STREQUAL "")
-      set(version "${unreleased_version}")
-      set(release_date "${unreleased_date}")
-    else()
-      continue()
     endif()
     # Bullets and their continuation lines become Debian's "  * " and "    ".
     string(REGEX MATCHALL "\n- [^\n]*(\n  [^\n]+)*" bullets "${release}")
@@ -35,16 +43,29 @@ function(quarterwave_debian_changelog out changelog_text unreleased_version unre
       string(REPLACE "`" "" bullet "${bullet}")
       string(APPEND entries "${bullet}\n")
     endforeach()
-    if(NOT debian_changelog STREQUAL "")
-      string(APPEND debian_changelog "\n")
+    if(release MATCHES "^## \\[Unreleased\\]")
+      string(APPEND build_entries "${entries}")
+      continue()
+    elseif(NOT heading)
+      continue()
     endif()
-    string(APPEND debian_changelog
+    string(APPEND debian_changelog "\n"
 "quarterwave (${version}) unstable; urgency=medium
 
 ${entries}
  -- ${packager}  ${release_date}
 ")
   endforeach()
+  if(NOT unreleased_version STREQUAL "")
+    string(CONCAT debian_changelog "\n"
+"quarterwave (${unreleased_version}) unstable; urgency=medium
+
+${build_entries}
+ -- ${packager}  ${unreleased_date}
+${debian_changelog}")
+  endif()
+  # Each entry came with the empty line that goes between two.
+  string(REGEX REPLACE "^\n" "" debian_changelog "${debian_changelog}")
   string(REPLACE "${semicolon}" ";" debian_changelog "${debian_changelog}")
   set(${out} "${debian_changelog}" PARENT_SCOPE)
 endfunction()

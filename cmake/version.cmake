@@ -1,21 +1,25 @@
 # The release's version and date, for everything that names them.
 #
-# CHANGELOG.md decides: when its [Unreleased] section lists no change, the
-# version is its newest release's, dated as the CHANGELOG dates it; when it
-# lists some, the version is that release's followed by
-# +git<YYYYMMDD>.<commit>, the day and the first 7 hex digits of the commit,
-# which Debian orders after the bare version and before the next one, dated
-# that day. project(VERSION) must be the CHANGELOG's newest release: its
-# numbers are those of the fields that take numbers only (the Windows
-# version resource). Cutting a release is moving [Unreleased]'s entries
-# into a dated section and writing that number into project().
+# One name for one commit. The bare version X belongs to the commit that
+# cuts X alone: its message's first line is "Release X", project(VERSION)
+# and the CHANGELOG's newest section are X, and the CHANGELOG dates X on
+# that commit's day (UTC, the committer's time). Every other commit is
+# X+git<YYYYMMDD>.<commit>, its day and the first 7 hex digits of its id,
+# which Debian orders after X and before the next release, whatever stands
+# under [Unreleased]. A commit that says "Release X" but breaks the rest of
+# the rule stops the configure with what to change.
 #
-# The time is SOURCE_DATE_EPOCH: from the environment, else the time git
-# archive wrote into cmake/source-date-epoch (a source tarball), else the
-# last commit's time, else the newest release's date. The commit is the one
-# git archive wrote into cmake/source-commit, else the clone's HEAD. Nothing
-# takes the time of the build, so two builds of one commit name the same
-# version and day.
+# What names the commit is what a source tarball carries: the stamps git
+# archive fills in (cmake/source-commit, cmake/source-commit-object). In a
+# clone the same placeholders are filled in by git log, so a clone, a
+# shallow clone and the commit's tarball give one name; no tag or parent is
+# looked at. The release holds the stamps against the tree and the commit's
+# id (release/release-lib.sh), so an edited stamp is refused, not named.
+#
+# The time in the texts is SOURCE_DATE_EPOCH: from the environment, else
+# the commit's. With no commit to name (no clone, no tarball) the version is
+# X+git<YYYYMMDD>, the day SOURCE_DATE_EPOCH's, else the newest release's.
+# Nothing takes the time of the build.
 #
 # Included after project(); or run as a script, which prints the version of
 # the source it is in (the release reads it so):
@@ -57,36 +61,54 @@ if(unreleased_at GREATER_EQUAL 0)
   endif()
 endif()
 
-set(QUARTERWAVE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-if(QUARTERWAVE_SOURCE_DATE_EPOCH STREQUAL "")
-  file(STRINGS "${quarterwave_root}/cmake/source-date-epoch" archived_epoch LIMIT_COUNT 1)
-  if(archived_epoch MATCHES "^[0-9]+$")
-    set(QUARTERWAVE_SOURCE_DATE_EPOCH "${archived_epoch}")
-  endif()
-endif()
-file(STRINGS "${quarterwave_root}/cmake/source-commit" archived_commit LIMIT_COUNT 1)
-if(archived_commit MATCHES "^([0-9a-f]+) ")
-  set(quarterwave_commit "${CMAKE_MATCH_1}")
-else()
-  set(quarterwave_commit "")
-endif()
-if((QUARTERWAVE_SOURCE_DATE_EPOCH STREQUAL "" OR quarterwave_commit STREQUAL "")
-   AND EXISTS "${quarterwave_root}/.git")
-  find_package(Git QUIET)
-  if(GIT_FOUND)
-    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct%n%H
-                    WORKING_DIRECTORY "${quarterwave_root}"
-                    OUTPUT_VARIABLE git_head OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET RESULT_VARIABLE git_status)
-    if(git_status EQUAL 0 AND git_head MATCHES "^([0-9]+)\n([0-9a-f]+)$")
-      if(QUARTERWAVE_SOURCE_DATE_EPOCH STREQUAL "")
-        set(QUARTERWAVE_SOURCE_DATE_EPOCH "${CMAKE_MATCH_1}")
-      endif()
-      if(quarterwave_commit STREQUAL "")
-        set(quarterwave_commit "${CMAKE_MATCH_2}")
+# quarterwave_stamp(OUT NAME): cmake/NAME as git archive wrote it, or in a
+# clone as it would write it for HEAD; "" when neither.
+function(quarterwave_stamp out name)
+  file(READ "${quarterwave_root}/cmake/${name}" text)
+  if(text MATCHES "^\\$Format:(.*)\\$\n$")
+    set(format "${CMAKE_MATCH_1}")
+    set(text "")
+    if(EXISTS "${quarterwave_root}/.git")
+      find_package(Git QUIET)
+      if(GIT_FOUND)
+        execute_process(COMMAND "${GIT_EXECUTABLE}" --no-replace-objects log -1
+                                --no-show-signature "--format=${format}" HEAD
+                        WORKING_DIRECTORY "${quarterwave_root}"
+                        OUTPUT_VARIABLE text ERROR_QUIET RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          set(text "")
+        endif()
       endif()
     endif()
   endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+quarterwave_stamp(stamped_commit source-commit)
+quarterwave_stamp(commit_object source-commit-object)
+set(quarterwave_commit "")
+set(commit_time "")
+set(commit_subject "")
+if(stamped_commit MATCHES "^([0-9a-f]+) ")
+  set(quarterwave_commit "${CMAKE_MATCH_1}")
+  if(commit_object MATCHES "\ncommitter [^\n]* ([0-9]+) [0-9-]+ [0-9:]+ [+-][0-9]+\n")
+    set(commit_time "${CMAKE_MATCH_1}")
+  endif()
+  string(FIND "${commit_object}" "\n\n" message_at)
+  if(message_at GREATER_EQUAL 0)
+    math(EXPR message_at "${message_at} + 2")
+    string(SUBSTRING "${commit_object}" ${message_at} -1 message)
+    string(REGEX MATCH "^[^\n]*" commit_subject "${message}")
+  endif()
+  if(commit_time STREQUAL "")
+    message(FATAL_ERROR "cmake/source-commit-object gives no committer time for commit "
+                        "${quarterwave_commit}")
+  endif()
+endif()
+
+set(QUARTERWAVE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(QUARTERWAVE_SOURCE_DATE_EPOCH STREQUAL "")
+  set(QUARTERWAVE_SOURCE_DATE_EPOCH "${commit_time}")
 endif()
 if(QUARTERWAVE_SOURCE_DATE_EPOCH STREQUAL "")
   # No git, no archive: midnight (UTC) of the newest release's day.
@@ -96,24 +118,50 @@ if(NOT QUARTERWAVE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH must be whole seconds since 1970, not '${QUARTERWAVE_SOURCE_DATE_EPOCH}'")
 endif()
 
+# The day of the name is the commit's, never the caller's SOURCE_DATE_EPOCH.
+set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+if(commit_time STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "${QUARTERWAVE_SOURCE_DATE_EPOCH}")
+endif()
+string(TIMESTAMP commit_date "%Y-%m-%d" UTC)
+string(TIMESTAMP commit_day "%Y%m%d" UTC)
 # string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment.
 set(ENV{SOURCE_DATE_EPOCH} "${QUARTERWAVE_SOURCE_DATE_EPOCH}")
 string(TIMESTAMP QUARTERWAVE_RELEASE_YEAR "%Y" UTC)
 string(TIMESTAMP QUARTERWAVE_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
-if(unreleased_changes)
-  string(TIMESTAMP QUARTERWAVE_RELEASE_DATE "%Y-%m-%d" UTC)
-  string(TIMESTAMP day "%Y%m%d" UTC)
-  set(QUARTERWAVE_VERSION "${PROJECT_VERSION}+git${day}")
+
+set(cuts "")
+if(commit_subject MATCHES "^Release ([0-9]+\\.[0-9]+\\.[0-9]+)$")
+  set(cuts "${CMAKE_MATCH_1}")
+  string(SUBSTRING "${quarterwave_commit}" 0 7 short_commit)
+  if(NOT cuts STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "commit ${short_commit} says 'Release ${cuts}', but project() and "
+                        "CHANGELOG.md's newest release are ${PROJECT_VERSION}: make them one")
+  endif()
+  if(NOT changelog_date STREQUAL commit_date)
+    message(FATAL_ERROR "commit ${short_commit} cuts ${cuts}, but CHANGELOG.md dates it "
+                        "${changelog_date}, not the commit's day ${commit_date} (UTC): date it "
+                        "${commit_date} and commit again")
+  endif()
+  if(unreleased_changes)
+    message(FATAL_ERROR "commit ${short_commit} cuts ${cuts}, but CHANGELOG.md still lists "
+                        "changes under [Unreleased]: move them into ${cuts}'s section")
+  endif()
+endif()
+
+if(NOT cuts STREQUAL "")
+  set(QUARTERWAVE_RELEASE_DATE "${changelog_date}")
+  set(QUARTERWAVE_VERSION "${PROJECT_VERSION}")
+  set(QUARTERWAVE_UNRELEASED_VERSION "")
+else()
+  set(QUARTERWAVE_RELEASE_DATE "${commit_date}")
+  set(QUARTERWAVE_VERSION "${PROJECT_VERSION}+git${commit_day}")
   if(NOT quarterwave_commit STREQUAL "")
     string(SUBSTRING "${quarterwave_commit}" 0 7 short_commit)
     string(APPEND QUARTERWAVE_VERSION ".${short_commit}")
   endif()
-  # The Debian changelog's entry for the changes since.
+  # The Debian changelog's entry of this build.
   set(QUARTERWAVE_UNRELEASED_VERSION "${QUARTERWAVE_VERSION}")
-else()
-  set(QUARTERWAVE_RELEASE_DATE "${changelog_date}")
-  set(QUARTERWAVE_VERSION "${PROJECT_VERSION}")
-  set(QUARTERWAVE_UNRELEASED_VERSION "")
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)

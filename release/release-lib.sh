@@ -32,13 +32,14 @@ fail() {
 }
 
 # release_version SOURCE: the version of the source tree SOURCE, as its
-# build names it (cmake/version.cmake: from the CHANGELOG, the commit and its
-# time; never the caller's SOURCE_DATE_EPOCH).
+# build names it (cmake/version.cmake: from the CHANGELOG, project() and the
+# commit its stamps name; never the caller's SOURCE_DATE_EPOCH). A release's
+# source always names its commit, so a version between releases carries it.
 release_version() {
   local version
   version="$(env -u SOURCE_DATE_EPOCH cmake -P "$1/cmake/version.cmake")" || return 1
-  [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]{8}(\.[0-9a-f]{7})?)?$ ]] ||
-    fail "cmake/version.cmake in $1 gave no version: '$version'" || return 1
+  [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]{8}\.[0-9a-f]{7})?$ ]] ||
+    fail "cmake/version.cmake in $1 gave no version of a commit: '$version'" || return 1
   echo "$version"
 }
 
@@ -58,18 +59,23 @@ release_version_in() {
 release_stamps() {
   # shellcheck disable=SC2016 # git's placeholders, not the shell's
   printf '%s\n' 'cmake/source-date-epoch $Format:%ct$' 'cmake/source-commit $Format:%H %T$' \
-    'cmake/source-commit-object $Format:tree %T%nparents %P%nauthor %an <%ae> %at %ai%ncommitter %cn <%ce> %ct %ci%n%n%B$'
+    'cmake/source-commit-object $Format:tree %T%nparents %P%nauthor %an <%ae> %at %ai%ncommitter %cn <%ce> %ct %ci%nencoding %e%n%n%B$'
 }
 
 # release_commit_object FILE: the commit object (its bytes as git hashes
 # them) that cmake/source-commit-object describes. Its author and committer
-# lines take the zone from the ISO date after the time in seconds.
+# lines take the zone from the ISO date after the time in seconds; an
+# encoding header is there when the commit has one. The message is written
+# in the commit's own encoding (git archive gives it so), so it goes in as
+# it stands.
 release_commit_object() {
+  # A name or message in another encoding than the locale's is bytes to read.
+  local -x LC_ALL=C
   local file="$1" line tree parents parent ident
   local zoned='^(author|committer) (.*) ([0-9]+) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ([+-][0-9]{4})$'
   [ "$(tail -c 1 "$file" | od -An -c | tr -d ' ')" = '\n' ] || return 1
   {
-    read -r line && [[ "$line" =~ ^tree\ ([0-9a-f]{40})$ ]] && tree="${BASH_REMATCH[1]}" &&
+    IFS= read -r line && [[ "$line" =~ ^tree\ ([0-9a-f]{40})$ ]] && tree="${BASH_REMATCH[1]}" &&
       echo "tree $tree" || return 1
     IFS= read -r line && [[ "$line" =~ ^parents\ ?([0-9a-f\ ]*)$ ]] || return 1
     parents="${BASH_REMATCH[1]}"
@@ -81,24 +87,34 @@ release_commit_object() {
       IFS= read -r line && [[ "$line" =~ $zoned ]] && [ "${BASH_REMATCH[1]}" = "$ident" ] || return 1
       echo "$ident ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
     done
+    IFS= read -r line && [[ "$line" =~ ^encoding\ (.*)$ ]] || return 1
+    [ -z "${BASH_REMATCH[1]}" ] || echo "encoding ${BASH_REMATCH[1]}"
     IFS= read -r line && [ -z "$line" ] || return 1
     echo
   } <"$file"
   # The message, as the commit holds it: the file less its own last line end.
-  tail -n +6 "$file" | head -c -1
+  tail -n +7 "$file" | head -c -1
 }
 
-# release_check_commit TREE: the stamps of the unpacked source TREE agree:
-# the commit object its fields make hashes to the commit id in
-# cmake/source-commit, names the tree beside it and was committed at the
-# time in cmake/source-date-epoch. A stamp changed by hand or by a tool
-# changes one of them alone. What this cannot show: a forger who rewrites the
-# fields, the tree and the id together makes a commit object that agrees
-# with itself, only not one of this project's history; and a signed commit,
-# whose signature git archive cannot write, hashes to another id, so it is
-# refused.
+# release_check_commit TREE: the stamps of the unpacked source TREE are
+# regular files and agree: the commit object their fields make hashes to the
+# commit id in cmake/source-commit, names the tree beside it and was
+# committed at the time in cmake/source-date-epoch. A stamp changed by hand
+# or by a tool changes one of them alone (and release_take_source holds each
+# byte of them). What this cannot show: a forger who rewrites the fields,
+# the tree and the id together makes a commit object that agrees with
+# itself, only not one of this project's history; and a commit with a
+# signature or a mergetag, which no placeholder of git archive writes,
+# hashes to another id, so it is refused.
 release_check_commit() {
-  local tree="$1" commit recorded epoch object made
+  local -x LC_ALL=C
+  local tree="$1" stamp template commit recorded epoch object made
+  while read -r stamp template; do
+    if [ -L "$tree/$stamp" ] || { [ -e "$tree/$stamp" ] && [ ! -f "$tree/$stamp" ]; }; then
+      fail "$tree/$stamp is not a regular file"
+      return 1
+    fi
+  done < <(release_stamps)
   read -r commit recorded <"$tree/cmake/source-commit" 2>/dev/null || true
   epoch="$(cat "$tree/cmake/source-date-epoch" 2>/dev/null)" || true
   if [[ ! "$commit" =~ ^[0-9a-f]{40}$ ]] || [[ ! "$recorded" =~ ^[0-9a-f]{40}$ ]]; then
@@ -118,7 +134,7 @@ release_check_commit() {
   named="$(sed -n '1s/^tree //p' "$object")"
   rm -f "$object"
   [ "$made" = "$commit" ] ||
-    fail "$tree: its commit's fields make commit $made, not $commit as cmake/source-commit says (a stamp was changed, or the commit is signed)" ||
+    fail "$tree: its commit's fields make commit $made, not $commit as cmake/source-commit says (a stamp was changed, or the commit carries a signature or a mergetag)" ||
     return 1
   [ "$named" = "$recorded" ] ||
     fail "$tree: commit $commit has tree $named, not $recorded as cmake/source-commit says" || return 1
@@ -128,13 +144,18 @@ release_check_commit() {
 }
 
 # release_take_source TREE SOURCE SCAN [OBJECTS]: TREE is an unpacked source
-# tarball, or what git archive wrote from a clone; the files of its commit
-# (those .gitignore does not ignore) are copied to SOURCE, and its commit is
-# printed. Its stamps are checked first (release_check_commit), then its
-# files: with the stamps as the commit holds them, they must make the tree
-# the commit names (git's own hash, in a scratch repository SCAN), so
-# nothing was added, changed or lost, by hand or by a filter of git archive.
-# With the clone's OBJECTS folder, a refusal names the files that differ.
+# tarball, or what git archive wrote from a clone; SOURCE gets what git
+# archive writes for its commit, and the commit is printed. Its stamps are
+# checked first (release_check_commit), then its files: with the stamps as
+# the commit holds them, they must make the tree the commit names (git's own
+# hash, in a scratch repository SCAN), so nothing was added, changed or
+# lost, by hand or by a filter of git archive. With the clone's OBJECTS
+# folder, a refusal names the files that differ. Then the commit object
+# goes into SCAN and git archives it there, with no configuration but
+# tar.umask 0022: SOURCE's files and modes are git's record (0644, 0755
+# where git says executable, symlinks only where git has one), whatever the
+# umask, tar options or git configuration TREE was unpacked or archived
+# with; and each stamp of TREE must be the one written there, byte for byte.
 release_take_source() {
   local tree="$1" source="$2" scan="$3" objects="${4:-}" commit recorded
   release_check_commit "$tree" || return 1
@@ -157,9 +178,17 @@ release_take_source() {
   [ "$made" = "$recorded" ] ||
     fail "$tree is not the tree of commit $commit: a file was added, changed or lost (tree $made, not $recorded)$differ" ||
     return 1
+  release_commit_object "$tree/cmake/source-commit-object" |
+    "${git[@]}" hash-object -t commit -w --stdin >/dev/null ||
+    fail "git would not store commit $commit" || return 1
   mkdir -p "$source"
-  (cd "$tree" && "${git[@]}" ls-files -z | tar --null --files-from=- --create --file=-) |
-    tar -x -C "$source"
+  "${git[@]}" -c tar.umask=0022 archive --format=tar "$commit" | tar -x -C "$source" ||
+    fail "git archive of commit $commit failed" || return 1
+  while read -r stamp template; do
+    cmp -s "$tree/$stamp" "$source/$stamp" ||
+      fail "$tree/$stamp is not, byte for byte, what git archive writes for commit $commit" ||
+      return 1
+  done < <(release_stamps)
   echo "$commit"
 }
 
@@ -168,15 +197,33 @@ release_take_source() {
 # (release_take_source), so no attribute or filter of the clone's own
 # (.git/info/attributes, a smudge filter, eol=crlf) can change what is
 # released unnoticed; its commit must be HEAD, whose object the stamps
-# describe byte for byte. Prints the commit.
+# describe byte for byte. A shallow clone is refused: its git archive
+# leaves out the commit's parents. When HEAD cuts a release, no earlier
+# commit may say it cut that version too. Prints the commit.
 release_archive() {
-  local clone="$1" archived="$2" scan="$3" source="$4" commit head object
+  local clone="$1" archived="$2" scan="$3" source="$4" commit head
+  if [ "$(git -C "$clone" rev-parse --is-shallow-repository)" = true ]; then
+    fail "$clone is a shallow clone, whose git archive leaves out its commit's parents: run git fetch --unshallow there, or release from its source tarball"
+    return 1
+  fi
   mkdir -p "$archived"
   git -C "$clone" archive --format=tar HEAD | tar -x -C "$archived"
   commit="$(release_take_source "$archived" "$source" "$scan" \
     "$(git -C "$clone" rev-parse --path-format=absolute --git-common-dir)/objects")" || return 1
   head="$(git -C "$clone" rev-parse HEAD)"
   [ "$commit" = "$head" ] || fail "git archive named commit $commit, not HEAD $head" || return 1
+  local version record earlier subject
+  version="$(release_version "$source")" || return 1
+  if [[ "$version" != *+* ]]; then
+    while IFS= read -r -d '' record; do
+      earlier="${record%%$'\n'*}"
+      subject="${record#*$'\n'}"
+      subject="${subject%%$'\n'*}"
+      [ "$earlier" = "$head" ] || [ "$subject" != "Release $version" ] ||
+        fail "commit $earlier cut $version already, so $head cannot be $version too: cut the next version" ||
+        return 1
+    done < <(git -C "$clone" log -z --no-show-signature --format='%H%n%B' HEAD)
+  fi
   echo "$commit"
 }
 

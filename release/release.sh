@@ -172,16 +172,17 @@ build() {
 }
 
 # pack_tar FOLDER ARCHIVE: FOLDER (in the stage) as a tar.gz with fixed
-# owners, modes, times and order, and no name or time in the gzip header.
+# owners, times and order, and no name or time in the gzip header. Modes are
+# 0755 for folders and for files with an execute bit, 0644 for the rest,
+# with no setuid, setgid or sticky bit, whatever the files carry.
 pack_tar() {
   tar --create --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
-    --owner=0 --group=0 --numeric-owner --mode=go-w --directory="$work/stage" "$1" |
+    --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX,a-st --directory="$work/stage" "$1" |
     gzip -9n >"$2"
 }
 
-# The source: the committed files under one top folder, with the commit's
-# time in cmake/source-date-epoch and its commit and tree in
-# cmake/source-commit, in fixed order, owners, modes and times.
+# The source: what git archive writes for the commit (release_take_source),
+# under one top folder, in fixed order, owners and times, its modes git's.
 source_tarball() {
   local name="quarterwave-$version"
   echo "--- $name.tar.gz"
