@@ -20,7 +20,7 @@ echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, n
 install_packages web
 node --version
 
-echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
+echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
 web_node_modules
 
 build=build-web

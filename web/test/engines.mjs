@@ -1,17 +1,20 @@
 // The three browser engines behind one interface, for the browser test and
-// the benchmark: Debian's chromium (playwright-core), firefox-esr
-// (puppeteer-core over WebDriver BiDi) and WebKitGTK's MiniBrowser
-// (selenium-webdriver and WebKitWebDriver; it needs a display, so run it
-// under xvfb-run). Each launches once and gives a driver:
+// the benchmark: Debian's chromium and firefox-esr through puppeteer-core
+// (CDP and WebDriver BiDi), and WebKitGTK's MiniBrowser through
+// selenium-webdriver and WebKitWebDriver, as puppeteer speaks neither
+// classic WebDriver nor WebKit's own protocol (MiniBrowser needs a display:
+// run it under xvfb-run). Each launches once and gives a driver:
 //
 //   name, version
 //   runsBefore                         whether open() takes `before`
-//   open(url, {width, height, phone, before})
+//   open(url, {width, height, phone, before, script})
 //                                      one window (a page) at that size, in CSS
 //                                      px; gives the width the window got.
 //                                      `before` is script text run in each of
 //                                      its documents before the page's own
-//                                      (chromium and firefox: see runsBefore)
+//                                      (chromium and firefox: see runsBefore);
+//                                      `script: false` opens it with
+//                                      JavaScript off (not WebKit)
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
 //   runScript(text)                    script text in the page, as the driver
@@ -34,6 +37,8 @@
 //   screenshot(path)                   the whole page as a PNG
 //   printMedia(on)                     the page as printed, or back on the
 //                                      screen (chromium alone)
+//   pdf()                              the page printed on A4, a PDF's bytes
+//                                      (chromium and firefox)
 //   close()
 //
 // A browser is found at $CHROMIUM, $FIREFOX or $MINIBROWSER, else where
@@ -96,96 +101,43 @@ function listenForViolations() {
 }
 const takeViolations = () => (window.policyViolationsSeen ? window.policyViolationsSeen.splice(0) : null);
 
-// What playwright's and puppeteer's pages do alike, on the page open now.
-function pageDriver(current) {
-  return {
-    goto: (url) => current().goto(url),
-    reload: () => current().reload(),
-    run: (fn, arg) => current().evaluate(fn, arg),
-    runScript: (text) => current().evaluate(text),
-    violations: () => current().evaluate(takeViolations),
-    type: (text) => current().keyboard.type(text),
-    screenshot: (path) => current().screenshot({ path, fullPage: true }),
-  };
-}
-
-async function chromiumDriver() {
-  const { chromium } = await import('playwright-core');
-  const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
-  const browser = await chromium.launch({
-    executablePath,
-    headless: true,
-    // playwright-core adds --no-sandbox itself when the sandbox is off.
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: CHROMIUM_FLAGS,
-  });
+// One puppeteer browser as a driver, chromium over CDP or firefox-esr over
+// WebDriver BiDi: a new page (in chromium a new browser context, which
+// holds its own caches and workers) at each open.
+function puppeteerDriver(browser, name, version, { contexts, accessibleAs, printMedia }) {
   let context = null;
   let page = null;
-  let cdp = null;
   return {
-    name: 'chromium',
-    version: browser.version(),
+    name,
+    version,
     runsBefore: true,
-    async open(url, { width, height, phone = false, before = null }) {
-      await context?.close();
-      // A phone as chromium can be one: touch, a mobile viewport and a
-      // device scale of 3.
-      context = await browser.newContext({ viewport: { width, height }, isMobile: phone, hasTouch: phone,
-                                           deviceScaleFactor: phone ? 3 : 1 });
-      await context.addInitScript(listenForViolations);
-      if (before !== null) {
-        await context.addInitScript(before);
-      }
-      page = await context.newPage();
-      cdp = await context.newCDPSession(page);
-      await page.goto(url);
-      return width;
-    },
-    ...pageDriver(() => page),
-    async press(key, { ctrl = false, shift = false } = {}) {
-      const named = key.length === 1 ? `Key${key.toUpperCase()}` : key;
-      await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
-        .filter(Boolean).join('+'));
-    },
-    async hold(key, repeats) {
-      for (let i = 0; i <= repeats; i++) {
-        await page.keyboard.down(key);
-      }
-      await page.keyboard.up(key);
-    },
-    printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
-    async accessibleAs(selector, role, name) {
-      const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
-      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
-      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
-      return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
-    },
-    close: () => browser.close(),
-  };
-}
-
-async function firefoxDriver() {
-  const { default: puppeteer } = await import('puppeteer-core');
-  const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
-  const browser = await withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true }),
-                                    'firefox-esr');
-  let page = null;
-  return {
-    name: 'firefox',
-    version: await browser.version(),
-    runsBefore: true,
-    async open(url, { width, height, before = null }) {
+    async open(url, { width, height, phone = false, before = null, script = true }) {
       await page?.close();
-      page = await browser.newPage();
+      if (contexts) {
+        await context?.close();
+        context = await browser.createBrowserContext();
+      }
+      page = await (context || browser).newPage();
+      // A phone as the engine can be one: touch, a mobile viewport and a
+      // device scale of 3.
+      await page.setViewport({ width, height, isMobile: phone, hasTouch: phone, deviceScaleFactor: phone ? 3 : 1 });
+      if (!script) {
+        await page.setJavaScriptEnabled(false);
+      }
       await page.evaluateOnNewDocument(listenForViolations);
-      await page.setViewport({ width, height });
       if (before !== null) {
         await page.evaluateOnNewDocument(before);
       }
       await page.goto(url);
       return width;
     },
-    ...pageDriver(() => page),
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    run: (fn, arg) => page.evaluate(fn, arg),
+    runScript: (text) => page.evaluate(text),
+    violations: () => page.evaluate(takeViolations),
+    type: (text) => page.keyboard.type(text),
+    screenshot: (path) => page.screenshot({ path, fullPage: true }),
     async press(key, { ctrl = false, shift = false } = {}) {
       const modifiers = [ctrl && 'Control', shift && 'Shift'].filter(Boolean);
       for (const modifier of modifiers) {
@@ -202,9 +154,51 @@ async function firefoxDriver() {
       }
       await page.keyboard.up(key);
     },
+    accessibleAs: (selector, role, wantedName) => accessibleAs(page, selector, role, wantedName),
+    printMedia: printMedia && ((on) => page.emulateMediaType(on ? 'print' : 'screen')),
+    // The page printed on A4 as the browser prints it, backgrounds left
+    // out as a print dialog leaves them by default.
+    pdf: () => page.pdf({ format: 'A4' }),
+    close: () => browser.close(),
+  };
+}
+
+async function chromiumDriver() {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
+  // Chromium's sandbox does not run as root.
+  const sandbox = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+  const browser = await withTimeout(puppeteer.launch({ executablePath, headless: true,
+                                                       args: [...CHROMIUM_FLAGS, ...sandbox] }), 'chromium');
+  return puppeteerDriver(browser, 'chromium', await browser.version(), {
+    contexts: true,
+    printMedia: true,
+    // Chromium's own accessibility tree, over CDP.
+    async accessibleAs(page, selector, role, name) {
+      const cdp = await page.createCDPSession();
+      try {
+        const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+        const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+        const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+        return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
+      } finally {
+        await cdp.detach();
+      }
+    },
+  });
+}
+
+async function firefoxDriver() {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
+  const browser = await withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true }),
+                                    'firefox-esr');
+  return puppeteerDriver(browser, 'firefox', await browser.version(), {
+    contexts: false,
+    printMedia: false,
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
-    async accessibleAs(selector, role, name) {
+    async accessibleAs(page, selector, role, name) {
       const element = await page.$(selector);
       const named = name === undefined ? '' : `[name=${JSON.stringify(name)}]`;
       // Firefox's tree calls the ARIA role img "image".
@@ -217,8 +211,7 @@ async function firefoxDriver() {
       }
       return `no ${role} named ${JSON.stringify(name)} in the tree is ${selector}`;
     },
-    close: () => browser.close(),
-  };
+  });
 }
 
 async function freePort() {
@@ -263,9 +256,12 @@ async function webkitDriver() {
     // The window is sized so that the page gets width x height, as far as
     // MiniBrowser allows: its toolbar keeps it from getting narrower than
     // about 450 px.
-    async open(url, { width, height, before = null }) {
+    async open(url, { width, height, before = null, script = true }) {
       if (before !== null) {
         throw new Error('WebKitWebDriver runs no script before the page\'s own');
+      }
+      if (!script) {
+        throw new Error('WebKitWebDriver cannot turn JavaScript off');
       }
       await driver.manage().window().setRect({ width, height });
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
