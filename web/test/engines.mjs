@@ -7,6 +7,7 @@
 //
 //   name, version
 //   runsBefore                         whether open() takes `before`
+//   scriptSwitch                       whether open() takes `script: false`
 //   open(url, {width, height, phone, before, script})
 //                                      one window (a page) at that size, in CSS
 //                                      px; gives the width the window got.
@@ -111,6 +112,7 @@ function puppeteerDriver(browser, name, version, { contexts, accessibleAs, print
     name,
     version,
     runsBefore: true,
+    scriptSwitch: true,
     async open(url, { width, height, phone = false, before = null, script = true }) {
       await page?.close();
       if (contexts) {
@@ -251,8 +253,9 @@ async function webkitDriver() {
     name: 'webkit',
     version: `WebKitGTK ${version}`,
     // WebKitWebDriver speaks classic WebDriver only, which has no script
-    // run before the page's own.
+    // run before the page's own, and no switch for JavaScript.
     runsBefore: false,
+    scriptSwitch: false,
     // The window is sized so that the page gets width x height, as far as
     // MiniBrowser allows: its toolbar keeps it from getting narrower than
     // about 450 px.
