@@ -105,9 +105,10 @@ const takeViolations = () => (window.policyViolationsSeen ? window.policyViolati
 // One puppeteer browser as a driver, chromium over CDP or firefox-esr over
 // WebDriver BiDi: a new page (in chromium a new browser context, which
 // holds its own caches and workers) at each open.
-function puppeteerDriver(browser, name, version, { contexts, accessibleAs, printMedia }) {
+function puppeteerDriver(browser, name, version, { contexts, accessibleAs, printMedia, launchWithoutScript }) {
   let context = null;
   let page = null;
+  let withoutScript = null;
   return {
     name,
     version,
@@ -119,11 +120,16 @@ function puppeteerDriver(browser, name, version, { contexts, accessibleAs, print
         await context?.close();
         context = await browser.createBrowserContext();
       }
-      page = await (context || browser).newPage();
+      if (!script && launchWithoutScript) {
+        withoutScript ??= await launchWithoutScript();
+        page = await withoutScript.newPage();
+      } else {
+        page = await (context || browser).newPage();
+      }
       // A phone as the engine can be one: touch, a mobile viewport and a
       // device scale of 3.
       await page.setViewport({ width, height, isMobile: phone, hasTouch: phone, deviceScaleFactor: phone ? 3 : 1 });
-      if (!script) {
+      if (!script && !launchWithoutScript) {
         await page.setJavaScriptEnabled(false);
       }
       await page.evaluateOnNewDocument(listenForViolations);
@@ -161,7 +167,10 @@ function puppeteerDriver(browser, name, version, { contexts, accessibleAs, print
     // The page printed on A4 as the browser prints it, backgrounds left
     // out as a print dialog leaves them by default.
     pdf: () => page.pdf({ format: 'A4' }),
-    close: () => browser.close(),
+    async close() {
+      await withoutScript?.close();
+      await browser.close();
+    },
   };
 }
 
@@ -193,11 +202,16 @@ async function chromiumDriver() {
 async function firefoxDriver() {
   const { default: puppeteer } = await import('puppeteer-core');
   const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
-  const browser = await withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true }),
-                                    'firefox-esr');
+  const launchFirefox = (prefs) => withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true,
+                                                                  extraPrefsFirefox: prefs }), 'firefox-esr');
+  const browser = await launchFirefox({});
   return puppeteerDriver(browser, 'firefox', await browser.version(), {
     contexts: false,
     printMedia: false,
+    // firefox-esr's BiDi cannot turn scripts off in a page: a second
+    // firefox, launched with JavaScript off as a person can set it, opens
+    // such pages (the driver's own scripts still run there).
+    launchWithoutScript: () => launchFirefox({ 'javascript.enabled': false }),
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
     async accessibleAs(page, selector, role, name) {

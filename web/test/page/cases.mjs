@@ -5,7 +5,7 @@
 // run; the first output the build recorded, confirmed or replaced by the
 // program's own; keys typed while the program starts; the drawing's
 // lengths in metres; a pasted megabyte.
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -150,19 +150,23 @@ export async function checkFirstOutput(driver, pageDir, typical) {
 
   const html = readFileSync(join(pageDir, 'index.html'), 'latin1');
   const folder = mkdtempSync(join(tmpdir(), 'quarterwave-first-output-'));
-  for (const [name, change] of changedFirstOutputs) {
-    const path = join(folder, `${name.replace(/\W/g, '-')}.html`);
-    writeFileSync(path, html.replace(FIRST_OUTPUT, (all, pre, text, input) => pre + change(text) + input), 'latin1');
-    await driver.open(pathToFileURL(path).href, DESKTOP);
-    await waitForState(driver, ['reading']);
-    const shown = await driver.run(shownFirst);
-    const failures = [];
-    if (shown.firstOutput !== 'replaced' || shown.console !== intro || shown.last !== 'input') {
-      failures.push(`first output ${shown.firstOutput}, console ${firstDifference(intro, shown.console)}, ` +
-                    `then ${shown.last}`);
+  try {
+    for (const [name, change] of changedFirstOutputs) {
+      const path = join(folder, `${name.replace(/\W/g, '-')}.html`);
+      writeFileSync(path, html.replace(FIRST_OUTPUT, (all, pre, text, input) => pre + change(text) + input), 'latin1');
+      await driver.open(pathToFileURL(path).href, DESKTOP);
+      await waitForState(driver, ['reading']);
+      const shown = await driver.run(shownFirst);
+      const failures = [];
+      if (shown.firstOutput !== 'replaced' || shown.console !== intro || shown.last !== 'input') {
+        failures.push(`first output ${shown.firstOutput}, console ${firstDifference(intro, shown.console)}, ` +
+                      `then ${shown.last}`);
+      }
+      failures.push(...await checkCase(driver, typical));
+      report(`the first output ${name} in the page: the program's bytes shown instead`, failures);
     }
-    failures.push(...await checkCase(driver, typical));
-    report(`the first output ${name} in the page: the program's bytes shown instead`, failures);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
   }
 }
 

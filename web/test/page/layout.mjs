@@ -4,12 +4,25 @@
 // it), lines wrapped at spaces with their continuations set in; the result
 // scrolled into view after a report and after a failed run, End input
 // withdrawn.
+import { inflateSync } from 'node:zlib';
 import { checkCase, notRun, PHONE, waitForState } from './common.mjs';
 
 // The pages of a PDF: its page objects, which must be as many as its page
-// tree counts.
+// tree counts. Firefox writes its objects into compressed streams: each
+// stream that inflates is read as well.
 function pdfPages(pdf) {
-  const text = Buffer.from(pdf).toString('latin1');
+  const bytes = Buffer.from(pdf);
+  const parts = [bytes.toString('latin1')];
+  for (const found of parts[0].matchAll(/stream\r?\n/g)) {
+    const start = found.index + found[0].length;
+    const end = parts[0].indexOf('endstream', start);
+    try {
+      parts.push(inflateSync(bytes.subarray(start, end)).toString('latin1'));
+    } catch {
+      // Not a compressed stream, or not one of objects: nothing to read.
+    }
+  }
+  const text = parts.join('\n');
   const objects = text.match(/\/Type\s*\/Page(?![A-Za-z])/g) || [];
   const counts = [...text.matchAll(/\/Type\s*\/Pages\b[^>]*?\/Count\s+(\d+)|\/Count\s+(\d+)[^>]*?\/Type\s*\/Pages\b/g)]
     .map((found) => Number(found[1] ?? found[2]));
