@@ -4,12 +4,12 @@
 # through every transcript and on a terminal, the page's WASI layer with the
 # page's module); the module's transcripts and terminal under Debian 12's own
 # node 18, unpacked beside the machine's node; then the page in chromium,
-# firefox-esr and WebKitGTK, one launch each (firefox-esr a second one with
-# JavaScript off), failing on any violation of the page's own policy: every
-# transcript case typed, axe-core and the accessibility tree, 390 (WebKit:
-# 447) and 1280 px wide with screenshots after a report and after a failed
-# run (and printed, in chromium; with JavaScript off, in chromium and
-# firefox-esr), one printed A4 page (chromium and firefox-esr), hosted on
+# firefox-esr and WebKitGTK, one launch each (firefox-esr and WebKit a second
+# one with JavaScript off), failing on any violation of the page's own
+# policy: every transcript case typed, axe-core and the accessibility tree,
+# 390 (WebKit: 447) and 1280 px wide with screenshots after a report, after
+# a failed run and with JavaScript off (and printed, in chromium), one
+# printed A4 page (chromium and firefox-esr), hosted on
 # 127.0.0.1 with the headers of web/headers, the service worker's later
 # visits with the server stopped and with the host answering 503 and 500,
 # and its update to a changed build.

@@ -51,8 +51,12 @@ async function checkEngine(driver, cases) {
     if (testCase === typical) {
       failures.push(...await checkReportAccessibility(driver));
       await screenshot('1280');
-      report('printed: the report and the drawing on one A4 page, no status, no controls',
-             await checkPrint(driver, screenshot));
+      if (driver.pdf || driver.printMedia) {
+        report('printed: the report and the drawing on one A4 page, no status, no controls',
+               await checkPrint(driver, screenshot));
+      } else {
+        notRun('printed (the driver can neither print nor show the print media)');
+      }
     }
     if (testCase === noNumber) {
       failures.push(...await checkFailedRun(driver));

@@ -7,7 +7,6 @@
 //
 //   name, version
 //   runsBefore                         whether open() takes `before`
-//   scriptSwitch                       whether open() takes `script: false`
 //   open(url, {width, height, phone, before, script})
 //                                      one window (a page) at that size, in CSS
 //                                      px; gives the width the window got.
@@ -15,7 +14,7 @@
 //                                      its documents before the page's own
 //                                      (chromium and firefox: see runsBefore);
 //                                      `script: false` opens it with
-//                                      JavaScript off (not WebKit)
+//                                      JavaScript off, as a person can set it
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
 //   runScript(text)                    script text in the page, as the driver
@@ -113,7 +112,6 @@ function puppeteerDriver(browser, name, version, { contexts, accessibleAs, print
     name,
     version,
     runsBefore: true,
-    scriptSwitch: true,
     async open(url, { width, height, phone = false, before = null, script = true }) {
       await page?.close();
       if (contexts) {
@@ -243,33 +241,40 @@ async function webkitDriver() {
   const triple = onPath('gcc') ? execFileSync('gcc', ['-dumpmachine'], { encoding: 'utf8' }).trim() : 'x86_64-linux-gnu';
   const binary = found('MINIBROWSER', `/usr/lib/${triple}/webkit2gtk-4.1/MiniBrowser`, 'MiniBrowser (libwebkit2gtk-4.1-0)');
   const webDriver = found('WEBKIT_WEBDRIVER', onPath('WebKitWebDriver'), 'WebKitWebDriver (webkit2gtk-driver)');
-  const port = await freePort();
-  const server = spawn(webDriver, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
-  const capabilities = { browserName: 'MiniBrowser',
-                         'webkitgtk:browserOptions': { binary, args: ['--automation'] } };
-  let driver = null;
-  for (let tries = 0; driver === null; tries++) {
-    try {
-      driver = await withTimeout(new Builder().usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities(capabilities).build(), 'MiniBrowser (is there a display? run it under xvfb-run -a)');
-    } catch (error) {
-      // The driver's server may not listen yet.
-      if (tries === 20 || !/ECONNREFUSED/.test(String(error))) {
-        server.kill();
-        throw error;
+  // One MiniBrowser session; a second, with JavaScript off as a person can
+  // set it (the driver's own scripts still run there), opens such pages.
+  // WebKitWebDriver holds one session: each has a server of its own.
+  const servers = [];
+  const startSession = async (args) => {
+    const port = await freePort();
+    const server = spawn(webDriver, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+    servers.push(server);
+    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary, args } };
+    for (let tries = 0; ; tries++) {
+      try {
+        return await withTimeout(new Builder().usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities(capabilities).build(), 'MiniBrowser (is there a display? run it under xvfb-run -a)');
+      } catch (error) {
+        // The driver's server may not listen yet.
+        if (tries === 20 || !/ECONNREFUSED/.test(String(error))) {
+          servers.forEach((started) => started.kill());
+          throw error;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      await new Promise((resolve) => setTimeout(resolve, 100));
     }
-  }
+  };
+  const withScript = await startSession(['--automation']);
+  let withoutScript = null;
+  let driver = withScript;
   const keys = { Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB };
   const version = (await driver.getCapabilities()).get('browserVersion');
   return {
     name: 'webkit',
     version: `WebKitGTK ${version}`,
     // WebKitWebDriver speaks classic WebDriver only, which has no script
-    // run before the page's own, and no switch for JavaScript.
+    // run before the page's own.
     runsBefore: false,
-    scriptSwitch: false,
     // The window is sized so that the page gets width x height, as far as
     // MiniBrowser allows: its toolbar keeps it from getting narrower than
     // about 450 px.
@@ -278,8 +283,9 @@ async function webkitDriver() {
         throw new Error('WebKitWebDriver runs no script before the page\'s own');
       }
       if (!script) {
-        throw new Error('WebKitWebDriver cannot turn JavaScript off');
+        withoutScript ??= await startSession(['--automation', '--enable-javascript=false']);
       }
+      driver = script ? withScript : withoutScript;
       await driver.manage().window().setRect({ width, height });
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
       await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
@@ -320,19 +326,21 @@ async function webkitDriver() {
       const [inner, whole] = await driver.executeScript(
         'return [innerHeight, document.documentElement.scrollHeight]');
       await driver.manage().window().setRect({ width: rect.width, height: rect.height - inner + whole });
-      // Once the page has the new height and is drawn at it: two frames are
-      // not always enough for MiniBrowser's window to show them.
-      await driver.executeScript(`return new Promise((done) => {
-        const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));
-        const check = (tries) => (innerHeight >= ${whole} || tries === 0 ? drawn() : setTimeout(() => check(tries - 1), 20));
-        check(50);
-      })`);
+      // Once the page has the new height, and a moment for MiniBrowser's
+      // window to show it drawn at that height (two frames are not always
+      // enough). The waiting is the driver's, not the page's, which may
+      // have JavaScript off, and with it its timers and frames.
+      for (let tries = 0; tries < 50 && await driver.executeScript('return innerHeight') < whole; tries++) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
       writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
       await driver.manage().window().setRect({ width: rect.width, height: rect.height });
     },
     async close() {
-      await driver.quit();
-      server.kill();
+      await withoutScript?.quit();
+      await withScript.quit();
+      servers.forEach((server) => server.kill());
     },
   };
 }

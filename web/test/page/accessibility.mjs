@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { firstDifference } from '../cases.mjs';
-import { DESKTOP, focusedId, notRun, PROMPT, report, shownRun, waitForState } from './common.mjs';
+import { DESKTOP, focusedId, PROMPT, report, shownRun, waitForState } from './common.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -125,10 +125,6 @@ export async function checkExtraEnters(driver) {
 // link to use, and the note in the field's place, right after the prompt,
 // says what to use instead.
 export async function checkScriptOff(driver, fileUrl, screenshot) {
-  if (!driver.scriptSwitch) {
-    notRun('JavaScript off (the driver cannot turn it off)');
-    return;
-  }
   await driver.open(fileUrl, { ...DESKTOP, script: false });
   const seen = await driver.run(() => {
     const shown = (node) => node.getClientRects().length > 0;
