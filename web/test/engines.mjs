@@ -3,7 +3,8 @@
 // (CDP and WebDriver BiDi), and WebKitGTK's MiniBrowser through
 // selenium-webdriver and WebKitWebDriver, as puppeteer speaks neither
 // classic WebDriver nor WebKit's own protocol (MiniBrowser needs a display:
-// run it under xvfb-run). Each launches once and gives a driver:
+// run it under xvfb-run). Each launches once (firefox-esr and WebKit once
+// more, with JavaScript off, for a page opened so) and gives a driver:
 //
 //   name, version
 //   runsBefore                         whether open() takes `before`
