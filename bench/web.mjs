@@ -1,9 +1,11 @@
 // The web page's sizes and times, measured, not tested:
 //
-//   xvfb-run -a node bench/web.mjs [WASI-BUILD-FOLDER] [PAIRS] [ENGINES] [FROM]
+//   xvfb-run -a node bench/web.mjs [WASI-BUILD-FOLDER | WEB-ZIP] [PAIRS] [ENGINES] [FROM]
 //
 // Sizes: the program's module after wasm-opt -Oz (goal: 40 KB or less), the
-// page's module (with asyncify) and the page itself, plain and gzipped.
+// page's module (with asyncify) and the page itself, plain and gzipped; given
+// a release's quarterwave-<version>-web.zip instead of a build, the page is
+// the zip's, unzipped as a person would, and only its own size is shown.
 // Times, in each engine (chromium, firefox-esr and WebKitGTK by default, or
 // a comma-separated list), opened from disk and served from 127.0.0.1 (FROM:
 // disk,served by default): navigation start to the first frame with content
@@ -18,7 +20,8 @@
 // calls after the load measure them. PAIRS is 21 by default, after one pair
 // unmeasured. Pin it to cores with taskset -c: the browsers inherit them.
 // Needs `npm ci` in web/, the browsers, and a display for WebKit.
-import { cpSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -33,28 +36,42 @@ const engines = (process.argv[4] || 'chromium,firefox,webkit').split(',');
 const sources = (process.argv[5] || 'disk,served').split(',');
 const PAUSE = 300;
 const REPLY = '14.2';
-const pageDir = join(build, 'web', 'page');
+const fromZip = build.endsWith('.zip');
+// A scratch folder: the page, from the build or the zip, and beside it its
+// floor.
+const folder = mkdtempSync(join(tmpdir(), 'quarterwave-bench-'));
+process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+let pageDir = join(build, 'web', 'page');
+if (fromZip) {
+  const unzipped = join(folder, 'zip');
+  execFileSync('unzip', ['-q', build, '-d', unzipped]);
+  const [top] = readdirSync(unzipped);
+  pageDir = join(unzipped, top);
+}
 const pagePath = join(pageDir, 'index.html');
 
 const kb = (bytes) => `${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB)`;
 const size = (file) => statSync(file).size;
-process.stdout.write(`module, wasm-opt -Oz:           ${kb(size(join(build, 'web', 'quarterwave.wasm')))}\n`);
-process.stdout.write(`page's module, asyncify -Oz:    ${kb(size(join(build, 'web', 'quarterwave-page.wasm')))}\n`);
+if (fromZip) {
+  process.stdout.write(`page from ${build}\n`);
+} else {
+  process.stdout.write(`module, wasm-opt -Oz:           ${kb(size(join(build, 'web', 'quarterwave.wasm')))}\n`);
+  process.stdout.write(`page's module, asyncify -Oz:    ${kb(size(join(build, 'web', 'quarterwave-page.wasm')))}\n`);
+}
 process.stdout.write(`page, index.html:               ${kb(size(pagePath))}, ` +
                      `gzip -9 ${kb(gzipSync(readFileSync(pagePath), { level: 9 }).length)}\n`);
 const cores = /^Cpus_allowed_list:\s*(.*)$/m.exec(readFileSync('/proc/self/status', 'utf8'))[1];
 const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 process.stdout.write(`cores: ${cores} of ${cpus().length}; load average at the start ${loadAverage()}\n`);
 
-// The page's folder, and beside the page its floor.
-const folder = mkdtempSync(join(tmpdir(), 'quarterwave-bench-'));
-cpSync(pageDir, folder, { recursive: true });
+const pageFolder = join(folder, 'page');
+cpSync(pageDir, pageFolder, { recursive: true });
 const page = readFileSync(pagePath, 'latin1');
 const floor = page.replace(/<script\b[^>]*>[\s\S]*?<\/script>\n?/g, '');
 if (floor === page || /<script/.test(floor)) {
   throw new Error(`${pagePath}: its script could not be taken out for the floor`);
 }
-writeFileSync(join(folder, 'floor.html'), floor, 'latin1');
+writeFileSync(join(pageFolder, 'floor.html'), floor, 'latin1');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -135,12 +152,12 @@ for (const name of engines) {
     for (const from of sources) {
       let served = null;
       if (from === 'served') {
-        served = await servePage(folder);
+        served = await servePage(pageFolder);
       } else if (from !== 'disk') {
         throw new Error(`from ${from}? disk or served`);
       }
       try {
-        const times = await measure(driver, served ? served.url : pathToFileURL(folder + '/').href);
+        const times = await measure(driver, served ? served.url : pathToFileURL(pageFolder + '/').href);
         const ratio = median(times.ratio);
         process.stdout.write(`${driver.name} (${driver.version}), ${from}, medians of ${pairs} pairs:\n` +
           `  to the first frame: page ${median(times.page).toFixed(1)} ms, floor ${median(times.floor).toFixed(1)} ms; ` +

@@ -16,7 +16,7 @@ wasi_runner() {
 # web_node_modules: the page tests' npm packages into web/node_modules, as
 # the lock file pins them; none may download a browser of its own.
 web_node_modules() {
-  (cd "$(dirname "${BASH_SOURCE[0]}")/../web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 \
+  (cd "$(dirname "${BASH_SOURCE[0]}")/../web" && \
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 }
 

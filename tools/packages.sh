@@ -54,8 +54,8 @@ packages() {
           "libc++abi-$llvm-dev-wasm32" "libclang-rt-$llvm-dev-wasm32" binaryen librsvg2-bin nodejs
         ;;
       # The page in three browsers; MiniBrowser has no headless mode and runs
-      # under xvfb-run, which needs xauth.
-      web-check) echo npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth ;;
+      # under xvfb-run, which needs xauth; the bench unzips a release's page.
+      web-check) echo npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth unzip ;;
       # The libraries of Debian 12's own node 18 (node18_unpack in tools/node.sh).
       node18) echo libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g ;;
       web) packages wasi web-check node18; echo googletest ;;

@@ -1,7 +1,8 @@
 // Builds the web page: the program's module, already made able to wait for a
 // reply (wasm-opt --asyncify), its first output and the WASI layer
 // (wasi.mjs) in the one HTML file, and beside it the manifest, the icons and
-// the service worker, whose cache is named after the other files' bytes.
+// the service worker, whose cache is named after the other files' bytes;
+// what each exit status means, from the manual (man/quarterwave.1.in).
 // The same inputs give the same bytes.
 //
 //   node web/build-page.mjs MODULE.wasm VERSION APPLE-TOUCH-ICON.png OUTDIR
@@ -66,6 +67,30 @@ function withPolicy(page) {
   });
 }
 
+// What each exit status means, from the manual, which is the one place the
+// statuses are written: each item of its EXIT STATUS, `.TP`, `.B N`, then
+// text, gives N and the first sentence of its text, in plain characters.
+function exitStatuses() {
+  const manual = source(join('..', 'man', 'quarterwave.1.in'));
+  const section = /^\.SH "EXIT STATUS"\n([\s\S]*?)^\.SH /m.exec(manual);
+  if (section === null) {
+    throw new Error('quarterwave.1.in: no EXIT STATUS section');
+  }
+  const meanings = {};
+  for (const [, status, text] of section[1].matchAll(/^\.TP\n\.B (\d+)\n((?:[^.\n][^\n]*\n)+)/gm)) {
+    const plain = text.replace(/\n/g, ' ').replace(/\\-/g, '-');
+    const sentence = /^.*?\.(?= |$)/.exec(plain.trim());
+    if (sentence === null || /\\/.test(sentence[0])) {
+      throw new Error(`quarterwave.1.in: exit status ${status} has no plain first sentence`);
+    }
+    meanings[status] = sentence[0];
+  }
+  if (Object.keys(meanings).length === 0) {
+    throw new Error('quarterwave.1.in: no exit status in EXIT STATUS');
+  }
+  return meanings;
+}
+
 // The layer as a plain script: its one export line goes.
 const exportLine = /^export \{[^}]*\};\n/m;
 const layer = source('wasi.mjs');
@@ -112,6 +137,7 @@ const page = {
     '@QUARTERWAVE_MODULE_BASE64@': moduleBytes.toString('base64'),
     '@QUARTERWAVE_FIRST_OUTPUT@': preText(await firstOutput(moduleBytes)),
     '@QUARTERWAVE_VERSION@': version,
+    '@QUARTERWAVE_EXIT_STATUSES@': JSON.stringify(exitStatuses()),
     '/* @QUARTERWAVE_WASI_LAYER@ */': layer.replace(exportLine, ''),
   })),
   'manifest.webmanifest': readFileSync(join(webDir, 'manifest.webmanifest')),

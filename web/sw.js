@@ -22,9 +22,10 @@ self.addEventListener("activate", (event) => {
       .then(() => self.clients.claim()));
 });
 
-// The page itself from the network while there is one, so that a new build
-// shows at the first visit after it is put up; everything else, and the page
-// offline, from this build's cache.
+// The page itself from the network while the host answers it, so that a new
+// build shows at the first visit after it is put up; this build's copy when
+// there is no network or the host fails (any 5xx: a host that is down, a
+// broken proxy). Everything else from this build's cache.
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET") {
@@ -32,7 +33,9 @@ self.addEventListener("fetch", (event) => {
   }
   const cached = () => caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }));
   if (request.mode === "navigate") {
-    event.respondWith(fetch(request).catch(() => cached().then((found) => found || Response.error())));
+    event.respondWith(fetch(request).then(
+      (response) => (response.status >= 500 ? cached().then((found) => found || response) : response),
+      () => cached().then((found) => found || Response.error())));
   } else {
     event.respondWith(cached().then((found) => found || fetch(request)));
   }

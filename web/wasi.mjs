@@ -6,6 +6,10 @@
 //   write(fd, bytes)  writes to standard output (1) or error (2); gives 0,
 //                     or the WASI errno of a failed write
 //
+// and, if it wants them, lengths(quarterwave, radials): the page's module
+// (web/page_lengths.cpp) hands over the two lengths it computed, as the
+// floats it holds, through the one import of its own, quarterwave_page.
+//
 // runProgram(module, host) runs the page's module (made able to wait with
 // wasm-opt --asyncify over fd_read) and gives its exit status. Every stream
 // is a terminal: output shows as it is written, and the end of input is read
@@ -183,7 +187,10 @@ function createWasi(host) {
   };
 
   return {
-    imports: { wasi_snapshot_preview1: calls },
+    imports: {
+      wasi_snapshot_preview1: calls,
+      quarterwave_page: { lengths: (quarterwave, radials) => host.lengths?.(quarterwave, radials) },
+    },
     attach(instanceExports) {
       exports = instanceExports;
     },

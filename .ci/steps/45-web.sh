@@ -5,12 +5,15 @@
 # its non-blocking and closed streams, the page's WASI layer with the page's
 # module); the module's transcripts, terminal and runner under Debian 12's own
 # node 18, unpacked beside the machine's node; then the page in chromium,
-# firefox-esr and WebKitGTK, one launch each, failing on any violation of
-# the page's own policy: every transcript case typed, axe-core and the
-# accessibility tree, 390 (WebKit: 447) and 1280 px wide with screenshots
-# after a report and after a failed run (and printed, in chromium), hosted
-# on 127.0.0.1 with the headers of web/headers, the service worker's second
-# visit with the server stopped and its update to a changed build.
+# firefox-esr and WebKitGTK, one launch each (firefox-esr and WebKit a second
+# one with JavaScript off), failing on any violation of the page's own
+# policy: every transcript case typed, axe-core and the accessibility tree,
+# 390 (WebKit: 447) and 1280 px wide with screenshots after a report, after
+# a failed run and with JavaScript off (and printed, in chromium), one
+# printed A4 page (chromium and firefox-esr), hosted on
+# 127.0.0.1 with the headers of web/headers, the service worker's later
+# visits with the server stopped and with the host answering 503 and 500,
+# and its update to a changed build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -21,7 +24,7 @@ echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, n
 install_packages web
 node --version
 
-echo "--- npm ci (playwright-core, puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
+echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
 web_node_modules
 
 build=build-web

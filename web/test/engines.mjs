@@ -1,17 +1,21 @@
 // The three browser engines behind one interface, for the browser test and
-// the benchmark: Debian's chromium (playwright-core), firefox-esr
-// (puppeteer-core over WebDriver BiDi) and WebKitGTK's MiniBrowser
-// (selenium-webdriver and WebKitWebDriver; it needs a display, so run it
-// under xvfb-run). Each launches once and gives a driver:
+// the benchmark: Debian's chromium and firefox-esr through puppeteer-core
+// (CDP and WebDriver BiDi), and WebKitGTK's MiniBrowser through
+// selenium-webdriver and WebKitWebDriver, as puppeteer speaks neither
+// classic WebDriver nor WebKit's own protocol (MiniBrowser needs a display:
+// run it under xvfb-run). Each launches once (firefox-esr and WebKit once
+// more, with JavaScript off, for a page opened so) and gives a driver:
 //
 //   name, version
 //   runsBefore                         whether open() takes `before`
-//   open(url, {width, height, phone, before})
+//   open(url, {width, height, phone, before, script})
 //                                      one window (a page) at that size, in CSS
 //                                      px; gives the width the window got.
 //                                      `before` is script text run in each of
 //                                      its documents before the page's own
-//                                      (chromium and firefox: see runsBefore)
+//                                      (chromium and firefox: see runsBefore);
+//                                      `script: false` opens it with
+//                                      JavaScript off, as a person can set it
 //   goto(url), reload()
 //   run(fn, arg)                       fn(arg) in the page; its result, awaited
 //   runScript(text)                    script text in the page, as the driver
@@ -34,6 +38,8 @@
 //   screenshot(path)                   the whole page as a PNG
 //   printMedia(on)                     the page as printed, or back on the
 //                                      screen (chromium alone)
+//   pdf()                              the page printed on A4, a PDF's bytes
+//                                      (chromium and firefox)
 //   close()
 //
 // A browser is found at $CHROMIUM, $FIREFOX or $MINIBROWSER, else where
@@ -96,96 +102,49 @@ function listenForViolations() {
 }
 const takeViolations = () => (window.policyViolationsSeen ? window.policyViolationsSeen.splice(0) : null);
 
-// What playwright's and puppeteer's pages do alike, on the page open now.
-function pageDriver(current) {
-  return {
-    goto: (url) => current().goto(url),
-    reload: () => current().reload(),
-    run: (fn, arg) => current().evaluate(fn, arg),
-    runScript: (text) => current().evaluate(text),
-    violations: () => current().evaluate(takeViolations),
-    type: (text) => current().keyboard.type(text),
-    screenshot: (path) => current().screenshot({ path, fullPage: true }),
-  };
-}
-
-async function chromiumDriver() {
-  const { chromium } = await import('playwright-core');
-  const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
-  const browser = await chromium.launch({
-    executablePath,
-    headless: true,
-    // playwright-core adds --no-sandbox itself when the sandbox is off.
-    chromiumSandbox: process.getuid?.() !== 0,
-    args: CHROMIUM_FLAGS,
-  });
+// One puppeteer browser as a driver, chromium over CDP or firefox-esr over
+// WebDriver BiDi: a new page (in chromium a new browser context, which
+// holds its own caches and workers) at each open.
+function puppeteerDriver(browser, name, version, { contexts, accessibleAs, printMedia, launchWithoutScript }) {
   let context = null;
   let page = null;
-  let cdp = null;
+  let withoutScript = null;
   return {
-    name: 'chromium',
-    version: browser.version(),
+    name,
+    version,
     runsBefore: true,
-    async open(url, { width, height, phone = false, before = null }) {
-      await context?.close();
-      // A phone as chromium can be one: touch, a mobile viewport and a
-      // device scale of 3.
-      context = await browser.newContext({ viewport: { width, height }, isMobile: phone, hasTouch: phone,
-                                           deviceScaleFactor: phone ? 3 : 1 });
-      await context.addInitScript(listenForViolations);
-      if (before !== null) {
-        await context.addInitScript(before);
-      }
-      page = await context.newPage();
-      cdp = await context.newCDPSession(page);
-      await page.goto(url);
-      return width;
-    },
-    ...pageDriver(() => page),
-    async press(key, { ctrl = false, shift = false } = {}) {
-      const named = key.length === 1 ? `Key${key.toUpperCase()}` : key;
-      await page.keyboard.press([ctrl && 'Control', shift && 'Shift', ctrl || shift ? named : key]
-        .filter(Boolean).join('+'));
-    },
-    async hold(key, repeats) {
-      for (let i = 0; i <= repeats; i++) {
-        await page.keyboard.down(key);
-      }
-      await page.keyboard.up(key);
-    },
-    printMedia: (on) => page.emulateMedia({ media: on ? 'print' : 'screen' }),
-    async accessibleAs(selector, role, name) {
-      const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
-      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
-      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
-      return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
-    },
-    close: () => browser.close(),
-  };
-}
-
-async function firefoxDriver() {
-  const { default: puppeteer } = await import('puppeteer-core');
-  const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
-  const browser = await withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true }),
-                                    'firefox-esr');
-  let page = null;
-  return {
-    name: 'firefox',
-    version: await browser.version(),
-    runsBefore: true,
-    async open(url, { width, height, before = null }) {
+    async open(url, { width, height, phone = false, before = null, script = true }) {
       await page?.close();
-      page = await browser.newPage();
+      if (contexts) {
+        await context?.close();
+        context = await browser.createBrowserContext();
+      }
+      if (!script && launchWithoutScript) {
+        withoutScript ??= await launchWithoutScript();
+        page = await withoutScript.newPage();
+      } else {
+        page = await (context || browser).newPage();
+      }
+      // A phone as the engine can be one: touch, a mobile viewport and a
+      // device scale of 3.
+      await page.setViewport({ width, height, isMobile: phone, hasTouch: phone, deviceScaleFactor: phone ? 3 : 1 });
+      if (!script && !launchWithoutScript) {
+        await page.setJavaScriptEnabled(false);
+      }
       await page.evaluateOnNewDocument(listenForViolations);
-      await page.setViewport({ width, height });
       if (before !== null) {
         await page.evaluateOnNewDocument(before);
       }
       await page.goto(url);
       return width;
     },
-    ...pageDriver(() => page),
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    run: (fn, arg) => page.evaluate(fn, arg),
+    runScript: (text) => page.evaluate(text),
+    violations: () => page.evaluate(takeViolations),
+    type: (text) => page.keyboard.type(text),
+    screenshot: (path) => page.screenshot({ path, fullPage: true }),
     async press(key, { ctrl = false, shift = false } = {}) {
       const modifiers = [ctrl && 'Control', shift && 'Shift'].filter(Boolean);
       for (const modifier of modifiers) {
@@ -202,9 +161,59 @@ async function firefoxDriver() {
       }
       await page.keyboard.up(key);
     },
+    accessibleAs: (selector, role, wantedName) => accessibleAs(page, selector, role, wantedName),
+    printMedia: printMedia && ((on) => page.emulateMediaType(on ? 'print' : 'screen')),
+    // The page printed on A4 as the browser prints it, backgrounds left
+    // out as a print dialog leaves them by default.
+    pdf: () => page.pdf({ format: 'A4' }),
+    async close() {
+      await withoutScript?.close();
+      await browser.close();
+    },
+  };
+}
+
+async function chromiumDriver() {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const executablePath = found('CHROMIUM', onPath('chromium'), 'chromium');
+  // Chromium's sandbox does not run as root.
+  const sandbox = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+  const browser = await withTimeout(puppeteer.launch({ executablePath, headless: true,
+                                                       args: [...CHROMIUM_FLAGS, ...sandbox] }), 'chromium');
+  return puppeteerDriver(browser, 'chromium', await browser.version(), {
+    contexts: true,
+    printMedia: true,
+    // Chromium's own accessibility tree, over CDP.
+    async accessibleAs(page, selector, role, name) {
+      const cdp = await page.createCDPSession();
+      try {
+        const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+        const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+        const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+        return differs(nodes[0].role?.value, nodes[0].name?.value, role, name);
+      } finally {
+        await cdp.detach();
+      }
+    },
+  });
+}
+
+async function firefoxDriver() {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const executablePath = found('FIREFOX', onPath('firefox-esr'), 'firefox-esr');
+  const launchFirefox = (prefs) => withTimeout(puppeteer.launch({ browser: 'firefox', executablePath, headless: true,
+                                                                  extraPrefsFirefox: prefs }), 'firefox-esr');
+  const browser = await launchFirefox({});
+  return puppeteerDriver(browser, 'firefox', await browser.version(), {
+    contexts: false,
+    printMedia: false,
+    // firefox-esr's BiDi cannot turn scripts off in a page: a second
+    // firefox, launched with JavaScript off as a person can set it, opens
+    // such pages (the driver's own scripts still run there).
+    launchWithoutScript: () => launchFirefox({ 'javascript.enabled': false }),
     // Firefox's own accessibility tree, searched over BiDi: the element
     // matches when the tree finds it under that role and name.
-    async accessibleAs(selector, role, name) {
+    async accessibleAs(page, selector, role, name) {
       const element = await page.$(selector);
       const named = name === undefined ? '' : `[name=${JSON.stringify(name)}]`;
       // Firefox's tree calls the ARIA role img "image".
@@ -217,8 +226,7 @@ async function firefoxDriver() {
       }
       return `no ${role} named ${JSON.stringify(name)} in the tree is ${selector}`;
     },
-    close: () => browser.close(),
-  };
+  });
 }
 
 async function freePort() {
@@ -234,24 +242,32 @@ async function webkitDriver() {
   const triple = onPath('gcc') ? execFileSync('gcc', ['-dumpmachine'], { encoding: 'utf8' }).trim() : 'x86_64-linux-gnu';
   const binary = found('MINIBROWSER', `/usr/lib/${triple}/webkit2gtk-4.1/MiniBrowser`, 'MiniBrowser (libwebkit2gtk-4.1-0)');
   const webDriver = found('WEBKIT_WEBDRIVER', onPath('WebKitWebDriver'), 'WebKitWebDriver (webkit2gtk-driver)');
-  const port = await freePort();
-  const server = spawn(webDriver, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
-  const capabilities = { browserName: 'MiniBrowser',
-                         'webkitgtk:browserOptions': { binary, args: ['--automation'] } };
-  let driver = null;
-  for (let tries = 0; driver === null; tries++) {
-    try {
-      driver = await withTimeout(new Builder().usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities(capabilities).build(), 'MiniBrowser (is there a display? run it under xvfb-run -a)');
-    } catch (error) {
-      // The driver's server may not listen yet.
-      if (tries === 20 || !/ECONNREFUSED/.test(String(error))) {
-        server.kill();
-        throw error;
+  // One MiniBrowser session; a second, with JavaScript off as a person can
+  // set it (the driver's own scripts still run there), opens such pages.
+  // WebKitWebDriver holds one session: each has a server of its own.
+  const servers = [];
+  const startSession = async (args) => {
+    const port = await freePort();
+    const server = spawn(webDriver, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+    servers.push(server);
+    const capabilities = { browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary, args } };
+    for (let tries = 0; ; tries++) {
+      try {
+        return await withTimeout(new Builder().usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities(capabilities).build(), 'MiniBrowser (is there a display? run it under xvfb-run -a)');
+      } catch (error) {
+        // The driver's server may not listen yet.
+        if (tries === 20 || !/ECONNREFUSED/.test(String(error))) {
+          servers.forEach((started) => started.kill());
+          throw error;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      await new Promise((resolve) => setTimeout(resolve, 100));
     }
-  }
+  };
+  const withScript = await startSession(['--automation']);
+  let withoutScript = null;
+  let driver = withScript;
   const keys = { Enter: Key.ENTER, Escape: Key.ESCAPE, Tab: Key.TAB };
   const version = (await driver.getCapabilities()).get('browserVersion');
   return {
@@ -263,10 +279,14 @@ async function webkitDriver() {
     // The window is sized so that the page gets width x height, as far as
     // MiniBrowser allows: its toolbar keeps it from getting narrower than
     // about 450 px.
-    async open(url, { width, height, before = null }) {
+    async open(url, { width, height, before = null, script = true }) {
       if (before !== null) {
         throw new Error('WebKitWebDriver runs no script before the page\'s own');
       }
+      if (!script) {
+        withoutScript ??= await startSession(['--automation', '--enable-javascript=false']);
+      }
+      driver = script ? withScript : withoutScript;
       await driver.manage().window().setRect({ width, height });
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
       await driver.manage().window().setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
@@ -307,19 +327,21 @@ async function webkitDriver() {
       const [inner, whole] = await driver.executeScript(
         'return [innerHeight, document.documentElement.scrollHeight]');
       await driver.manage().window().setRect({ width: rect.width, height: rect.height - inner + whole });
-      // Once the page has the new height and is drawn at it: two frames are
-      // not always enough for MiniBrowser's window to show them.
-      await driver.executeScript(`return new Promise((done) => {
-        const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));
-        const check = (tries) => (innerHeight >= ${whole} || tries === 0 ? drawn() : setTimeout(() => check(tries - 1), 20));
-        check(50);
-      })`);
+      // Once the page has the new height, and a moment for MiniBrowser's
+      // window to show it drawn at that height (two frames are not always
+      // enough). The waiting is the driver's, not the page's, which may
+      // have JavaScript off, and with it its timers and frames.
+      for (let tries = 0; tries < 50 && await driver.executeScript('return innerHeight') < whole; tries++) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
       writeFileSync(path, Buffer.from(await driver.takeScreenshot(), 'base64'));
       await driver.manage().window().setRect({ width: rect.width, height: rect.height });
     },
     async close() {
-      await driver.quit();
-      server.kill();
+      await withoutScript?.quit();
+      await withScript.quit();
+      servers.forEach((server) => server.kill());
     },
   };
 }

@@ -7,7 +7,9 @@
 // headers of web/headers, and prints every policy violation a browser
 // reports. As a module, servePage(root, {port, missing, headers}) starts one
 // and gives {url, port, violations, close()}; `missing` names files it
-// answers 404 for, as a host without them; with `headers`, every file gets
+// answers 404 for, as a host without them; `failing`, a status of 500 or
+// more, is the one answer to every request, as a host that is down; with
+// `headers`, every file gets
 // those of web/headers, each policy with a report-uri of the server's own,
 // and `violations` holds the reports that came there.
 import { createServer } from 'node:http';
@@ -65,7 +67,7 @@ async function headersFor(rules, root, path) {
   return headers;
 }
 
-export function servePage(root, { port = 0, missing = [], headers = false } = {}) {
+export function servePage(root, { port = 0, missing = [], failing = 0, headers = false } = {}) {
   const rules = headers ? readHeaderRules() : [];
   const violations = [];
   // Only what lies under the root: a resolved path that starts with it and
@@ -74,6 +76,10 @@ export function servePage(root, { port = 0, missing = [], headers = false } = {}
   const top = resolve(root);
   const inside = top.endsWith(sep) ? top : top + sep;
   const server = createServer(async (request, response) => {
+    if (failing >= 500) {
+      response.writeHead(failing, { 'Content-Type': 'text/html; charset=utf-8' }).end('<h1>The host is down</h1>\n');
+      return;
+    }
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
