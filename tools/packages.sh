@@ -67,7 +67,7 @@ packages() {
       # Windows, WASI, the page and DOS. The checks download each
       # architecture's libc6 with apt, which verifies it with Debian's keyring.
       release)
-        echo cmake make git dpkg-dev binutils file zip unzip gzip lintian debian-archive-keyring
+        echo cmake make git dpkg-dev binutils file zip unzip gzip groff-base lintian debian-archive-keyring
         (source "$(tools_root)/tools/targets.sh" && targets_load &&
           for arch in "${release_arches[@]}"; do echo "${target_packages[$arch]}"; done)
         packages windows wasi web-check node18 dos

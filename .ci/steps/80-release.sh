@@ -19,14 +19,15 @@ started=$SECONDS
 source release/release-lib.sh
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
-# time; the whole sweep is a release's own (CONTRIBUTING.md).
+# time; the whole sweep is a release's own (CONTRIBUTING.md says why).
 sweep_stride=1021
 
 echo "--- installing what a release needs, and diffoscope"
 install_packages release-ci
 
-work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release-check.XXXXXX")"
+# On failure the folder stays, with the checks' outputs, and says so.
+trap 'if [ $? = 0 ]; then rm -rf "$work"; else echo "release step: its files are kept in $work" >&2; fi' EXIT
 
 git clone --quiet . "$work/first"
 
@@ -68,10 +69,10 @@ fi
 echo "same SHA256SUMS"
 
 echo "--- every artifact of the first release, in en_US.UTF-8"
-LC_ALL=en_US.UTF-8 check_release "$work/a"
+LC_ALL=en_US.UTF-8 check_release "$work/a" "$work/checks"
 
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
-check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+check_apt_install "$work/apt-check" "$version" "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
 
 # The tarball must hold the committed tree, byte for byte, but for the commit
 # time, hash and tree export-subst writes into cmake/: .ci/run has already
@@ -177,6 +178,27 @@ for attribute in smudge crlf; do
   fi
   [ -z "$(git -C "$work/clone-$attribute" status --porcelain)" ]
   refused "clone-$attribute" "is not the tree of commit" "$work/clone-$attribute"
+done
+
+# What the release can tell before it builds, it says then: a commit whose
+# newest CHANGELOG section lists nothing, or whose project() is another
+# version than the CHANGELOG's.
+for mistake in empty-section project; do
+  rm -rf "$work/clone-$mistake"
+  git clone --quiet "$work/first" "$work/clone-$mistake"
+  if [ "$mistake" = empty-section ]; then
+    awk '/^## \[[0-9]/ && !seen { seen = 1; print; skip = 1; next } /^## / { skip = 0 } !skip' \
+      "$work/first/CHANGELOG.md" >"$work/clone-$mistake/CHANGELOG.md"
+    wanted="lists no change"
+  else
+    sed -i 's/^project(quarterwave VERSION [0-9.]*/project(quarterwave VERSION 0.0.1/' \
+      "$work/clone-$mistake/CMakeLists.txt"
+    wanted="project() says 0.0.1"
+  fi
+  git -C "$work/clone-$mistake" -c user.name=CI -c user.email=ci@localhost commit --quiet -am "$mistake"
+  begun=$SECONDS
+  refused "clone-$mistake" "$wanted" "$work/clone-$mistake"
+  [ $((SECONDS - begun)) -lt 60 ] || { echo "clone-$mistake: refused only after $((SECONDS - begun)) s" >&2; exit 1; }
 done
 
 echo "--- release step done in $((SECONDS - started)) s"
