@@ -298,7 +298,7 @@ check_elf() {
 # it, without trailing .0s: 3.2 for 3.2.0.
 elf_oldest_linux() {
   local tag
-  tag="$(readelf -nW "$1" | sed -n 's/^ *OS: Linux, ABI: \([0-9.]*\)$/\1/p')"
+  tag="$(readelf -nW "$1" | sed -n 's/.*NT_GNU_ABI_TAG .*OS: Linux, ABI: \([0-9.]*\)$/\1/p')"
   [ -n "$tag" ] || fail "$1 has no Linux ABI tag (.note.ABI-tag)" || return 1
   while [[ "$tag" == *.*.0 ]]; do
     tag="${tag%.0}"
@@ -521,12 +521,11 @@ unzip_exactly() {
 }
 
 # check_windows WORK VERSION FILE: the zip holds the files
-# release/artifacts.txt names, the texts in CR LF, the manual the same text
-# as the man page the source makes and the README naming it; the .exe needs
-# no MinGW DLL, names the release and passes every transcript under wine,
-# every line end CR LF.
+# release/artifacts.txt names, the texts in CR LF, the manual as text of
+# this version and the README naming it; the .exe needs no MinGW DLL, names
+# the release and passes every transcript under wine, every line end CR LF.
 check_windows() {
-  local zip="$3" version="$2" folder work="$1/windows" member
+  local zip="$3" version="$2" folder work="$1/windows" member members
   folder="$(release_field windows folder "$version")" || return 1
   mapfile -t members < <(release_field windows holds "$version" | LC_ALL=C sort)
   unzip_exactly "$zip" "$work" "${members[@]}" || return 1
@@ -536,6 +535,8 @@ check_windows() {
   done
   grep -q 'quarterwave\.txt' "$work/$folder/README.md" ||
     fail "the README in $zip does not name its manual, quarterwave.txt" || return 1
+  tail -n 1 "$work/$folder/quarterwave.txt" | grep -q "^quarterwave $version .*QUARTERWAVE(1)"$'\r$' ||
+    fail "quarterwave.txt in $zip is not the manual of version $version" || return 1
   local exe="$work/$folder/quarterwave.exe"
   check_dlls "$exe" >/dev/null || return 1
   # Its version resource's text fields name the release (the numeric ones
@@ -715,6 +716,16 @@ check_buildinfo() {
   echo "$(basename "$info"): $(wc -l <<<"$packages") packages"
 }
 
+# release_shown ARGUMENT...: a check's arguments as a line says them, files
+# by their names.
+release_shown() {
+  local argument shown=()
+  for argument in "$@"; do
+    shown+=("${argument##*/}")
+  done
+  echo "${shown[*]}"
+}
+
 # check_release OUTDIR WORK: every artifact a release wrote, and nothing
 # else, each by the checks release/artifacts.txt names, side by side (as many
 # as there are cores), each into its log in WORK, a line as each starts and
@@ -773,7 +784,7 @@ check_release() {
       (set -e; "${command[@]}") </dev/null >"$work/check-$started.log" 2>&1 &
       named[$!]="$started"
       began[$!]=$SECONDS
-      echo "    [+$((SECONDS - from)) s] started $((started + 1))/$count: ${command[0]} $(basename "${command[3]}")${command[4]:+ ${command[4]}}"
+      echo "    [+$((SECONDS - from)) s] started $((started + 1))/$count: ${command[0]} $(release_shown "${command[@]:3}")"
       started=$((started + 1))
       continue
     fi
@@ -786,7 +797,7 @@ check_release() {
       echo "    [+$((SECONDS - from)) s] passed $((call + 1))/$count in $((SECONDS - began[$pid])) s: $(tail -n 1 "$work/check-$call.log")"
     else
       failed=$((failed + 1))
-      echo "    [+$((SECONDS - from)) s] FAILED $((call + 1))/$count in $((SECONDS - began[$pid])) s: ${command[*]:0:1} $(basename "${command[3]}") (its log: $work/check-$call.log)" >&2
+      echo "    [+$((SECONDS - from)) s] FAILED $((call + 1))/$count in $((SECONDS - began[$pid])) s: ${command[0]} $(release_shown "${command[@]:3}") (its log: $work/check-$call.log)" >&2
       sed 's/^/      /' "$work/check-$call.log" >&2
     fi
   done
