@@ -311,12 +311,14 @@ proof() {
     echo "release: building the sweep changed the static program's core library" >&2
     exit 1
   fi
-  local sweep="$work/build-$preset/proof/sweep" slices=500 begun=$SECONDS probe
+  local sweep="$work/build-$preset/proof/sweep" slices=500 begun="${EPOCHREALTIME/./}" probe
   quietly sweep-probe.log "$sweep" --stride "$sweep_stride" --shard "1/$slices"
   probe="$(tail -n 1 "$work/logs/sweep-probe.log")"
-  local took=$((SECONDS - begun)) patterns="${probe#*, }"
+  # Microseconds for the slice; seconds for the whole.
+  local took=$((${EPOCHREALTIME/./} - begun)) patterns="${probe#*, }" whole
   patterns="${patterns%% patterns*}"
-  echo "    the sweep at stride $sweep_stride: about $((patterns * slices)) patterns, about $(( (took * slices + 59) / 60 )) min on this machine (shard 1/$slices took $took s on $(nproc) cores)"
+  whole=$(((took * slices + 500000) / 1000000))
+  echo "    the sweep at stride $sweep_stride: about $((patterns * slices)) patterns, about $whole s ($(((whole + 30) / 60)) min) on this machine's $(nproc) cores (shard 1/$slices took $((took / 1000)) ms)"
   begun=$SECONDS
   quietly sweep.log "$sweep" --stride "$sweep_stride"
   echo "    $(tail -n 1 "$work/logs/sweep.log"), in $((SECONDS - begun)) s"
