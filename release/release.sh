@@ -296,8 +296,11 @@ dos() {
 # proof: the sweep at --sweep-stride (1: every pattern), linked from the very
 # core library the x86-64 static program was linked from (its build folder,
 # so the library is not built again). The file says what was run on which
-# commit, artifact and toolchain, and ends with what the sweep wrote, never
-# where or how fast, so it repeats bit for bit. Before it starts, a slice
+# commit, artifact and toolchain, and ends with the sweep's own result line
+# (its exit status says whether it passed), never where or how fast, so it
+# repeats bit for bit. The rest of the sweep's output stays in its log: it
+# names the reference library by its hash, and that library holds its build
+# folder's path (proof/CMakeLists.txt), which differs between rebuilds. Before it starts, a slice
 # of it (shard 1 of 500, also the sweep's own count) says what the whole
 # will cost here.
 proof() {
@@ -347,9 +350,9 @@ proof() {
     echo "  cmake --preset $preset && cmake --build build-$preset --target quarterwave $target &&"
     echo "  build-$preset/proof/sweep --stride $sweep_stride"
     echo
-    echo "What that sweep wrote, its inputs and its result:"
+    echo "Its result, as the sweep wrote it:"
     echo
-    cat "$work/logs/sweep.log"
+    tail -n 1 "$work/logs/sweep.log"
   } >"$artifacts/$file"
 }
 

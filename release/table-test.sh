@@ -24,31 +24,31 @@ mapfile -t cells < <(sed -n '/^## Releases/,/^## /p' "$readme" | grep '^| `' | c
 [ "${#cells[@]}" -gt 0 ] || problem "$readme has no table of releases"
 named=()
 while read -r _ file _; do
-  shown="${file//@version@/<version>}"
-  shown="${shown//@arch@/<arch>}"
-  shown="${shown//@machine@/<machine>}"
-  named+=("$shown")
-  grep -qF "\`$shown\`" "$readme" || problem "$readme does not name $shown"
+  pattern="${file//@version@/<version>}"
+  pattern="${pattern//@arch@/<arch>}"
+  pattern="${pattern//@machine@/<machine>}"
+  named+=("$pattern")
+  grep -qF "\`$pattern\`" "$readme" || problem "$readme does not name $pattern"
   row=""
   for cell in "${cells[@]}"; do
-    [[ "$cell" != " \`$shown\`"* ]] || row="$cell"
+    [[ "$cell" != " \`$pattern\`"* ]] || row="$cell"
   done
   case "$file" in
     *-proof.txt | *-buildinfo.txt) continue ;;
   esac
-  [ -n "$row" ] || { problem "the table of releases in $readme has no row for $shown"; continue; }
+  [ -n "$row" ] || { problem "the table of releases in $readme has no row for $pattern"; continue; }
   case "$file" in
     *@arch@*) wanted="$(printf '%s, ' "${release_arches[@]}")" ;;
     *@machine@*) wanted="$(for arch in "${release_arches[@]}"; do printf '%s, ' "${target_machine[$arch]}"; done)" ;;
     *) continue ;;
   esac
   wanted="${wanted%, }"
-  [ "$row" = " \`$shown\`: $wanted " ] || problem "the row of $shown lists '${row#*: }', not the release's $wanted"
+  [ "$row" = " \`$pattern\`: $wanted " ] || problem "the row of $pattern lists '${row#*: }', not the release's $wanted"
 done < <(release_rows)
 for cell in "${cells[@]}"; do
-  shown="${cell#*\`}"
-  shown="${shown%%\`*}"
-  printf '%s\n' "${named[@]}" | grep -qxF "$shown" || problem "the table of releases names $shown, which is no file of release/artifacts.txt"
+  pattern="${cell#*\`}"
+  pattern="${pattern%%\`*}"
+  printf '%s\n' "${named[@]}" | grep -qxF "$pattern" || problem "the table of releases names $pattern, which is no file of release/artifacts.txt"
 done
 [ "$status" = 0 ] && echo "release table: the README names every file of release/artifacts.txt as it does"
 exit "$status"
