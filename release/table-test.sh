@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's account of the release against release/artifacts.txt: every
-# file of the table is named in the README, its table of releases has a row
+# file of the table is listed_files in the README, its table of releases has a row
 # for each file a user runs, those rows name no other file, and a row for
 # one file an architecture lists the release's architectures (or machines),
 # in the order of cmake/targets.txt.
@@ -22,12 +22,12 @@ problem() {
 # The README's table of releases: the first cell of each row after the head.
 mapfile -t cells < <(sed -n '/^## Releases/,/^## /p' "$readme" | grep '^| `' | cut -d '|' -f 2)
 [ "${#cells[@]}" -gt 0 ] || problem "$readme has no table of releases"
-named=()
+listed_files=()
 while read -r _ file _; do
   pattern="${file//@version@/<version>}"
   pattern="${pattern//@arch@/<arch>}"
   pattern="${pattern//@machine@/<machine>}"
-  named+=("$pattern")
+  listed_files+=("$pattern")
   grep -qF "\`$pattern\`" "$readme" || problem "$readme does not name $pattern"
   row=""
   for cell in "${cells[@]}"; do
@@ -48,7 +48,7 @@ done < <(release_rows)
 for cell in "${cells[@]}"; do
   pattern="${cell#*\`}"
   pattern="${pattern%%\`*}"
-  printf '%s\n' "${named[@]}" | grep -qxF "$pattern" || problem "the table of releases names $pattern, which is no file of release/artifacts.txt"
+  printf '%s\n' "${listed_files[@]}" | grep -qxF "$pattern" || problem "the table of releases names $pattern, which is no file of release/artifacts.txt"
 done
 [ "$status" = 0 ] && echo "release table: the README names every file of release/artifacts.txt as it does"
 exit "$status"
