@@ -535,6 +535,8 @@ check_windows() {
   done
   grep -q 'quarterwave\.txt' "$work/$folder/README.md" ||
     fail "the README in $zip does not name its manual, quarterwave.txt" || return 1
+  ! grep -q $'\b' "$work/$folder/quarterwave.txt" ||
+    fail "quarterwave.txt in $zip overprints (backspaces)" || return 1
   tail -n 1 "$work/$folder/quarterwave.txt" | grep -q "^quarterwave $version .*QUARTERWAVE(1)"$'\r$' ||
     fail "quarterwave.txt in $zip is not the manual of version $version" || return 1
   local exe="$work/$folder/quarterwave.exe"

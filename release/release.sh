@@ -162,9 +162,13 @@ stage() {
     quarterwave | quarterwave.exe) install -m 755 "$build/$member" "$into/" ;;
     quarterwave.1) install -m 644 "$build/$member" "$into/" ;;
     # The manual as plain text: groff's fixed settings, no date of its own.
+    # The title lines are wide enough for the version in the footer's left
+    # and the date in its middle not to overprint each other.
     quarterwave.txt)
-      GROFF_NO_SGR=1 groff -man -Tascii -P-c -P-b -P-u -rcR=1 -rLL=78n "$build/quarterwave.1" \
-        >"$into/$member" 2>"$work/logs/$member.log"
+      local title=$((2 * (${#version} + 12) + 14))
+      [ "$title" -ge 78 ] || title=78
+      GROFF_NO_SGR=1 groff -man -Tascii -P-c -P-b -P-u -rcR=1 -rLL=78n "-rLT=${title}n" \
+        "$build/quarterwave.1" >"$into/$member" 2>"$work/logs/$member.log"
       [ ! -s "$work/logs/$member.log" ] ||
         { echo "release: groff warned about the man page:" >&2; cat "$work/logs/$member.log" >&2; exit 1; }
       chmod 644 "$into/$member"
