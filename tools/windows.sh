@@ -41,6 +41,7 @@ wine_emulator() {
 # Call wine_prefix_remove FOLDER when done (a trap, say).
 wine_prefix_make() {
   local folder="$1" line
+  [ -n "$folder" ] || { echo "wine_prefix_make: give it a folder" >&2; return 1; }
   mkdir -p "$folder/prefix" "$folder/tmp"
   while read -r line; do
     export "${line?}"
