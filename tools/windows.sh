@@ -9,10 +9,11 @@
 #
 # Debian's wine has two habits a test harness must work with. The wineserver
 # a wine program starts for itself runs with -p0 (/usr/lib/wine/wineserver):
-# it shuts down the moment its last program ends, ending whatever arrives
-# while it does. And the server keeps its socket in a folder of TMPDIR
-# (wine-XXXXXX), named in the prefix's file "wineserver" relative to the
-# TMPDIR of each wine program, and never removed: a program with another
+# it shuts down, and ends the programs its session started, the moment its
+# last program ends, so a prefix made by one is booted afresh by the next
+# server while the tests run. And the server keeps its socket in a folder of
+# TMPDIR (wine-XXXXXX), named in the prefix's file "wineserver" relative to
+# the TMPDIR of each wine program, and never removed: a program with another
 # TMPDIR finds no server and starts a second one on the same prefix. So one
 # persistent server runs from before the prefix is made until it is removed,
 # and every wine program of the prefix, and its server, gets the same TMPDIR,
