@@ -247,9 +247,9 @@ release_expand() {
 # release_field BUILDER FIELD VERSION [ARCH]: one field of BUILDER's row
 # (file, preset, target, folder, holds or checks), expanded.
 release_field() {
-  local row builder file preset target folder holds checks
+  local row file preset target folder holds checks
   row="$(release_row "$1")" || return 1
-  read -r builder file preset target folder holds checks <<<"$row"
+  read -r _ file preset target folder holds checks <<<"$row"
   case "$2" in
     file) release_expand "$file" "$3" "${4:-}" ;;
     preset) release_expand "$preset" "$3" "${4:-}" ;;
