@@ -464,7 +464,9 @@ check_deb() {
 check_lintian() {
   local log="$1/lintian.log"
   shift 2
-  lintian --fail-on error "$@" >"$log" 2>&1 ||
+  # Its own TMPDIR: lintian leaves files there (mldbm-elf-*).
+  mkdir -p "${log%.log}.tmp"
+  TMPDIR="${log%.log}.tmp" lintian --fail-on error "$@" >"$log" 2>&1 ||
     { cat "$log" >&2; fail "lintian found errors"; } || return 1
   echo "lintian: no error in $(for deb in "$@"; do basename "$deb"; done | tr '\n' ' ')"
 }
@@ -730,8 +732,8 @@ release_shown() {
 
 # check_release OUTDIR WORK: every artifact a release wrote, and nothing
 # else, each by the checks release/artifacts.txt names, side by side (as many
-# as there are cores), each into its log in WORK with a TMPDIR there, a line
-# as each starts and ends. WORK (a new or empty folder) goes when every check passed; else it
+# as there are cores), each into its log in WORK, a line as each starts and
+# ends. WORK (a new or empty folder) goes when every check passed; else it
 # stays, with every check's outputs, and the failure names it.
 check_release() {
   local outdir version work
@@ -783,11 +785,7 @@ check_release() {
   while [ "$finished" -lt "$count" ]; do
     if [ "$started" -lt "$count" ] && [ "$((started - finished))" -lt "$cores" ]; then
       IFS=$'\t' read -r -a command <<<"${calls[$started]}"
-      # A TMPDIR of its own: what its tools leave there (lintian's, the
-      # browsers') goes with WORK.
-      mkdir -p "$work/check-$started.tmp"
-      (set -e; export TMPDIR="$work/check-$started.tmp"; "${command[@]}") </dev/null \
-        >"$work/check-$started.log" 2>&1 &
+      (set -e; "${command[@]}") </dev/null >"$work/check-$started.log" 2>&1 &
       named[$!]="$started"
       began[$!]=$SECONDS
       echo "    [+$((SECONDS - from)) s] started $((started + 1))/$count: ${command[0]} $(release_shown "${command[@]:3}")"
