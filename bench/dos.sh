@@ -35,7 +35,7 @@ fi
 cmake --build "$build" --target quarterwave launch >/dev/null
 program="$build/qwave.com"
 emulator="$root/dos/run.sh;$build/dos/launch.com"
-results="$(mktemp -d /tmp/quarterwave-dos-bench.XXXXXX)"
+results="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-dos-bench.XXXXXX")"
 trap 'rm -rf "$results"' EXIT
 
 # transcripts PARAGRAPHS [ROLE]: the recorded cases (or the one with that

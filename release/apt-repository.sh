@@ -5,7 +5,7 @@
 #
 #   apt_repository_make REPO EPOCH FINGERPRINT DEB...
 #   apt_private WORK REPO [DPKG-STATUS]   # apt subscribed to REPO, all in WORK
-#   check_apt_repository OUTDIR
+#   check_apt_repository WORK VERSION OUTDIR
 #
 # The repository, at the root of its folder: the keyring (binary, and
 # armoured beside it), the deb822 .sources a user puts in
@@ -147,7 +147,7 @@ apt_private_update() {
   fi
 }
 
-# check_apt_repository OUTDIR: the repository holds the release's packages,
+# check_apt_repository WORK VERSION OUTDIR: the repository holds the release's packages,
 # the same bytes, and nothing else; its indexes are what apt-ftparchive
 # makes of them again, dated the commit's time; InRelease and Release.gpg
 # are good signatures over that Release by the one key of its keyring, the
@@ -155,12 +155,12 @@ apt_private_update() {
 # same key; the .sources and preferences name that keyring's place, the suite
 # and the Release's Origin; and apt, subscribed as the README says, updates
 # from it with no warning and finds quarterwave at the release's version for
-# every architecture.
+# every architecture. Its scratch files go to WORK/apt-repository, which
+# stays when it fails.
 check_apt_repository() {
-  local outdir="$1" repo version work arch
+  local work="$1/apt-repository" version="$2" outdir="$3" repo arch
   repo="$outdir/$apt_repository_folder"
-  version="$(release_version_in "$outdir")" || return 1
-  work="$(mktemp -d)"
+  mkdir -p "$work"
   mkdir -m 700 "$work/gnupg"
   local -x GNUPGHOME="$work/gnupg"
   targets_load

@@ -6,7 +6,9 @@
 # functions (its own and those of the tools/ libraries it uses).
 #
 #   source release/release-lib.sh
-#   check_release OUTDIR          # every artifact of a release, as written
+#   check_release OUTDIR WORK     # every artifact of a release, as written
+#   check_static WORK VERSION FILE ARCH   # one check alone (release/artifacts.txt
+#                                         # names each file's checks)
 
 # shellcheck source=tools/packages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/packages.sh"
@@ -227,21 +229,98 @@ release_archive() {
   echo "$commit"
 }
 
-# Every artifact's name, one a line, for version VERSION.
-release_files() {
-  local version="$1" arch
-  targets_load
-  echo "quarterwave-$version.tar.gz"
-  echo "quarterwave-$version-proof.txt"
-  echo "quarterwave-$version-buildinfo.txt"
-  for arch in "${release_arches[@]}"; do
-    echo "quarterwave_${version}_$arch.deb"
-    echo "quarterwave-$version-linux-${target_machine[$arch]}.tar.gz"
+# release_preflight SOURCE: what would stop a release of the source tree
+# SOURCE only after its builds, said before them, one line each with what to
+# change: a CHANGELOG section that lists no change (the Debian changelog's
+# entry for it would be empty, which lintian refuses), and project() out of
+# step with the CHANGELOG's newest release.
+release_preflight() {
+  local changelog="$1/CHANGELOG.md" status=0 newest project empty
+  newest="$(sed -n 's/^## \[\([0-9]*\.[0-9]*\.[0-9]*\)\] - [0-9-]*$/\1/p' "$changelog" | head -n 1)"
+  project="$(sed -n 's/^project(quarterwave VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt")"
+  if [ -z "$newest" ]; then
+    fail "CHANGELOG.md has no release: add a section '## [X.Y.Z] - YYYY-MM-DD' with its changes"
+    status=1
+  elif [ "$project" != "$newest" ]; then
+    fail "CMakeLists.txt's project() says ${project:-no version}, CHANGELOG.md's newest release is $newest: make them one (project(quarterwave VERSION $newest ...), or a section for ${project:-it})"
+    status=1
+  fi
+  empty="$(awk '/^## \[[0-9]/ { if (heading != "" && !listed) print heading; heading = $2; listed = 0; next }
+                /^## / { if (heading != "" && !listed) print heading; heading = ""; next }
+                /^- / { listed = 1 }
+                END { if (heading != "" && !listed) print heading }' "$changelog")"
+  local section
+  for section in $empty; do
+    fail "CHANGELOG.md's section $section lists no change: add its changes under it, each a line '- ...'"
+    status=1
   done
-  echo "quarterwave-$version-windows-x86_64.zip"
-  echo "quarterwave-$version-wasi.zip"
-  echo "quarterwave-$version-web.zip"
-  echo "quarterwave-$version-dos.zip"
+  return "$status"
+}
+
+# release_rows: the rows of release/artifacts.txt, one a line, its fields
+# separated by single spaces.
+release_rows() {
+  local table
+  table="$(dirname "${BASH_SOURCE[0]}")/artifacts.txt"
+  sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$table"
+}
+
+# release_row BUILDER: that row, as release_rows gives it.
+release_row() {
+  local row
+  row="$(release_rows | awk -v builder="$1" '$1 == builder')"
+  [ -n "$row" ] || fail "release/artifacts.txt has no row for $1" || return 1
+  echo "$row"
+}
+
+# release_arches_of FIELD: the release arches a row's FIELD makes one file
+# for each of, or - for a file of its own.
+release_arches_of() {
+  targets_load
+  case "$1" in
+    *@arch@* | *@machine@*) printf '%s\n' "${release_arches[@]}" ;;
+    *) echo - ;;
+  esac
+}
+
+# release_expand FIELD VERSION [ARCH]: FIELD of a row with the version, and
+# ARCH's arch and machine, put in.
+release_expand() {
+  local text="${1//@version@/$2}"
+  if [ -n "${3:-}" ] && [ "$3" != - ]; then
+    targets_load
+    text="${text//@arch@/$3}"
+    text="${text//@machine@/${target_machine[$3]}}"
+  fi
+  echo "$text"
+}
+
+# release_field BUILDER FIELD VERSION [ARCH]: one field of BUILDER's row
+# (file, preset, target, folder, holds or checks), expanded.
+release_field() {
+  local row file preset target folder holds checks
+  row="$(release_row "$1")" || return 1
+  read -r _ file preset target folder holds checks <<<"$row"
+  case "$2" in
+    file) release_expand "$file" "$3" "${4:-}" ;;
+    preset) release_expand "$preset" "$3" "${4:-}" ;;
+    target) echo "$target" ;;
+    folder) release_expand "$folder" "$3" "${4:-}" ;;
+    holds) release_expand "$holds" "$3" "${4:-}" | tr ',' '\n' | grep -vx -- - || true ;;
+    checks) echo "$checks" ;;
+    *) fail "release/artifacts.txt has no field $2" ;;
+  esac
+}
+
+# release_files VERSION: every artifact's name, one a line: each row's files,
+# and SHA256SUMS over them.
+release_files() {
+  local file arch
+  while read -r _ file _; do
+    for arch in $(release_arches_of "$file"); do
+      release_expand "$file" "$1" "$arch"
+    done
+  done < <(release_rows)
   echo SHA256SUMS
 }
 
@@ -265,6 +344,32 @@ check_elf() {
   file -b "$1" | grep -q ', stripped' || fail "$1 is not stripped"
 }
 
+# elf_oldest_linux PROGRAM: the oldest Linux PROGRAM runs on, as its ELF
+# note (.note.ABI-tag, which the C library's start-up code carries) names
+# it, without trailing .0s: 3.2 for 3.2.0.
+elf_oldest_linux() {
+  local tag
+  tag="$(readelf -nW "$1" | sed -n 's/.*NT_GNU_ABI_TAG .*OS: Linux, ABI: \([0-9.]*\)$/\1/p')"
+  [ -n "$tag" ] || fail "$1 has no Linux ABI tag (.note.ABI-tag)" || return 1
+  while [[ "$tag" == *.*.0 ]]; do
+    tag="${tag%.0}"
+  done
+  echo "$tag"
+}
+
+# readme_oldest_linux README MACHINE: the oldest Linux README's table of
+# releases names for the static program of MACHINE: its row says
+# "Linux A or later (MACHINE, ...), B or later (...)".
+readme_oldest_linux() {
+  local cell
+  # shellcheck disable=SC2016 # the README's backticks
+  cell="$(grep -F '| `quarterwave-<version>-linux-<machine>.tar.gz`' "$1" | cut -d '|' -f 3)"
+  grep -oE '[0-9]+(\.[0-9]+)* or later \([^)]*\)' <<<"$cell" |
+    awk -v machine="$2" '{ version = $1; sub(/^[^(]*\(/, ""); sub(/\)$/, "")
+                           n = split($0, machines, /, */)
+                           for (i = 1; i <= n; i++) if (machines[i] == machine) print version }'
+}
+
 # package_depends PROGRAM: the Depends line its package must have, from the
 # same recipe CPack writes it with (cmake/libc_depends.cmake, which also
 # fails when the program needs a library besides the C library).
@@ -278,9 +383,10 @@ package_depends() {
 # configuration with its own lists, cache and empty status. The packages are
 # unpacked and recorded as installed (their maintainer scripts are for a
 # real system and are not run), so dpkg checks a dependency on them as it
-# would on a machine of that architecture.
+# would on a machine of that architecture. release_libc_lists APT makes the
+# configuration and downloads the packages into the folder APT, once.
 release_libc_lists() {
-  local apt="$release_lib_work/apt"
+  local apt="$1"
   [ ! -d "$apt/debs" ] || return 0
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$apt/debs"
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -314,10 +420,11 @@ release_libc_lists() {
     { cat "$apt/download.log" >&2; fail "could not download ${packages[*]}"; }
 }
 
-# release_libc_root ARCH ROOT: such a root, in ROOT.
+# release_libc_root ARCH ROOT APT: such a root, in ROOT, from the packages
+# in APT.
 release_libc_root() {
-  local arch="$1" root="$2" apt="$release_lib_work/apt"
-  release_libc_lists || return 1
+  local arch="$1" root="$2" apt="$3"
+  release_libc_lists "$apt" || return 1
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/available"
   : >"$root/var/lib/dpkg/status"
@@ -332,20 +439,21 @@ release_libc_root() {
   done
 }
 
-# check_deb FILE: the name says its version and architecture and the control
+# check_deb WORK VERSION FILE [ARCH]: the name says its version and architecture and the control
 # file agrees; the program is ARCH's, stripped, needs the C library alone and
 # Depends asks for the C library its symbols need, in Debian's form; dpkg
 # installs it, without forcing its dependencies, into a
 # root that holds ARCH's libc6; and the installed program, run with that
-# root's C library, passes every transcript.
+# root's C library, passes every transcript. Its libc6 comes into WORK/apt.
 check_deb() {
-  local deb="$1" name version arch
+  local deb="$3" name version arch
   name="$(basename "$deb")"
   version="$(dpkg-deb -f "$deb" Version)"
   arch="$(dpkg-deb -f "$deb" Architecture)"
   [ "$name" = "quarterwave_${version}_$arch.deb" ] ||
     fail "$name says another version or architecture than its control file ($version, $arch)" || return 1
-  [ "$version" = "$release_lib_version" ] || fail "$name is version $version" || return 1
+  [ "$version" = "$2" ] || fail "$name is version $version, not $2" || return 1
+  [ -z "${4:-}" ] || [ "$arch" = "$4" ] || fail "$name is for $arch, not $4" || return 1
   # Debian orders a version with unreleased changes after the release it
   # follows and before any next one.
   local released="${version%%+*}" next
@@ -355,7 +463,7 @@ check_deb() {
       fail "$name: Debian does not order $version between $released and $next" || return 1
   fi
 
-  local work="$release_lib_work/deb-$arch"
+  local work="$1/deb-$arch"
   rm -rf "$work"
   mkdir -p "$work"
   dpkg-deb -x "$deb" "$work/unpacked"
@@ -377,7 +485,7 @@ check_deb() {
     fail "$name: its changelog's newest entry is not $version: $entry" || return 1
 
   local root="$work/root"
-  release_libc_root "$arch" "$root" || return 1
+  release_libc_root "$arch" "$root" "$1/apt" || return 1
   local force=()
   [ "$arch" = "$(dpkg --print-architecture)" ] || force=(--force-architecture)
   dpkg --root="$root" "${force[@]}" --force-not-root --log=/dev/null -i "$deb" \
@@ -402,42 +510,51 @@ check_deb() {
     echo "$name: Depends: $depends; installs beside libc6:$arch $(dpkg-query --root="$root" -W -f '${Version}' "libc6:$arch" 2>/dev/null || dpkg-query --root="$root" -W -f '${Version}' libc6); every transcript passes"
 }
 
-# check_lintian FILE...: no error in any package (one run: lintian's start
-# costs more than its look at a package this small).
+# check_lintian WORK VERSION FILE...: no error in any package (one run:
+# lintian's start costs more than its look at a package this small).
 check_lintian() {
-  local log="$release_lib_work/lintian.log"
-  lintian --fail-on error "$@" >"$log" 2>&1 ||
+  local log="$1/lintian.log"
+  shift 2
+  # Its own TMPDIR: lintian leaves files there (mldbm-elf-*).
+  mkdir -p "${log%.log}.tmp"
+  TMPDIR="${log%.log}.tmp" lintian --fail-on error "$@" >"$log" 2>&1 ||
     { cat "$log" >&2; fail "lintian found errors"; } || return 1
   echo "lintian: no error in $(for deb in "$@"; do basename "$deb"; done | tr '\n' ' ')"
 }
 
-# check_static FILE ARCH: the tarball holds one folder of its name with the
-# program, its man page, README and LICENSE; the program is ARCH's, static
-# and stripped, and passes every transcript under ARCH's emulator.
+# check_static WORK VERSION FILE ARCH: the tarball holds one folder with the
+# files release/artifacts.txt names; the program is ARCH's, static and
+# stripped, runs on the oldest Linux the README beside it names (its ELF
+# note's), and passes every transcript under ARCH's emulator.
 check_static() {
-  local tarball="$1" arch="$2" folder
-  folder="$(basename "$tarball" .tar.gz)"
-  local work="$release_lib_work/static-$arch"
+  local tarball="$3" version="$2" arch="$4" folder
+  folder="$(release_field linux folder "$version" "$arch")" || return 1
+  local work="$1/static-$arch"
   rm -rf "$work"
   mkdir -p "$work"
   local listed expected
   listed="$(tar -tzf "$tarball" | sort)"
-  expected="$(printf '%s\n' "$folder/" "$folder/LICENSE" "$folder/README.md" "$folder/quarterwave" \
-    "$folder/quarterwave.1" | sort)"
+  expected="$({ echo "$folder/"; release_field linux holds "$version" "$arch" | sed "s#^#$folder/#"; } | sort)"
   [ "$listed" = "$expected" ] || fail "$tarball holds: $(tr '\n' ' ' <<<"$listed")" || return 1
   tar -xzf "$tarball" -C "$work"
   local program="$work/$folder/quarterwave"
-  grep -q "^\.TH .* \"quarterwave $release_lib_version\"" "$work/$folder/quarterwave.1" ||
-    fail "$tarball: the man page does not name version $release_lib_version" || return 1
+  grep -q "^\.TH .* \"quarterwave $version\"" "$work/$folder/quarterwave.1" ||
+    fail "$tarball: the man page does not name version $version" || return 1
   check_elf "$program" "$arch" || return 1
   if readelf -lW "$program" | grep -q INTERP || readelf -dW "$program" | grep -q NEEDED; then
     fail "$program is not static"
     return 1
   fi
+  local oldest promised
+  oldest="$(elf_oldest_linux "$program")" || return 1
+  promised="$(readme_oldest_linux "$work/$folder/README.md" "${target_machine[$arch]}")"
+  [ "$oldest" = "$promised" ] ||
+    fail "$tarball: its program needs Linux $oldest (its ELF note), its README says ${promised:-nothing}" ||
+    return 1
   local qemu="${target_emulator[$arch]}" emulator=""
   [ -z "$qemu" ] || emulator="$(command -v "$qemu")"
   release_transcripts "$program" "$work/transcripts" "$emulator" &&
-    echo "$(basename "$tarball"): $(file -b "$program" | grep -oE 'static-pie linked|statically linked'); every transcript passes"
+    echo "$(basename "$tarball"): $(file -b "$program" | grep -oE 'static-pie linked|statically linked'), Linux $oldest or later; every transcript passes"
 }
 
 # unzip_exactly ZIP WORK NAME...: ZIP unpacked into a fresh WORK, holding the
@@ -456,39 +573,53 @@ unzip_exactly() {
   [ "$listed" = "$expected" ] || fail "$zip holds: $listed"
 }
 
-# check_windows FILE: the zip holds the .exe, README and LICENSE (in CR LF);
-# the .exe needs no MinGW DLL and passes every transcript under wine, every
-# line end CR LF.
+# check_windows WORK VERSION FILE: the zip holds the files
+# release/artifacts.txt names, the texts in CR LF, the manual as text of
+# this version and the README naming it; the .exe needs no MinGW DLL, names
+# the release and passes every transcript under wine, every line end CR LF.
 check_windows() {
-  local zip="$1" folder work="$release_lib_work/windows"
-  folder="$(basename "$zip" .zip)"
-  unzip_exactly "$zip" "$work" LICENSE README.md quarterwave.exe || return 1
-  grep -q $'\r$' "$work/$folder/README.md" || fail "README.md in $zip is not CR LF" || return 1
+  local zip="$3" version="$2" folder work="$1/windows" member members
+  folder="$(release_field windows folder "$version")" || return 1
+  mapfile -t members < <(release_field windows holds "$version" | LC_ALL=C sort)
+  unzip_exactly "$zip" "$work" "${members[@]}" || return 1
+  for member in "${members[@]}"; do
+    [[ "$member" == *.exe ]] || ! grep -qv $'\r$' "$work/$folder/$member" ||
+      fail "$member in $zip has a line that does not end in CR LF" || return 1
+  done
+  grep -q 'quarterwave\.txt' "$work/$folder/README.md" ||
+    fail "the README in $zip does not name its manual, quarterwave.txt" || return 1
+  ! grep -q $'\b' "$work/$folder/quarterwave.txt" ||
+    fail "quarterwave.txt in $zip overprints (backspaces)" || return 1
+  tail -n 1 "$work/$folder/quarterwave.txt" | grep -q "^quarterwave $version .*QUARTERWAVE(1)"$'\r$' ||
+    fail "quarterwave.txt in $zip is not the manual of version $version" || return 1
   local exe="$work/$folder/quarterwave.exe"
   check_dlls "$exe" >/dev/null || return 1
   # Its version resource's text fields name the release (the numeric ones
   # take project()'s numbers alone).
   local named
   named="$(strings -el "$exe" | grep -A 1 -x ProductVersion | tail -n 1)"
-  [ "$named" = "$release_lib_version" ] ||
-    fail "$zip: the .exe's ProductVersion is '$named', not $release_lib_version" || return 1
+  [ "$named" = "$version" ] ||
+    fail "$zip: the .exe's ProductVersion is '$named', not $version" || return 1
   (
-    wine_prefix_make >/dev/null || exit 1
-    trap wine_prefix_remove EXIT
-    release_transcripts "$exe" "$work/transcripts" "$wine_emulator" CRLF
+    wine_prefix_make "$work/wine" >/dev/null || exit 1
+    trap 'wine_prefix_remove "$work/wine"' EXIT
+    release_transcripts "$exe" "$work/transcripts" "$(wine_emulator "$work/wine")" CRLF
   ) && echo "$(basename "$zip"): every transcript passes under wine, in CR LF"
 }
 
-# check_wasi_zip FILE: the zip holds the WASI module, its runner for node,
-# README.txt and LICENSE; the module, run by that runner, passes every
+# check_wasi_zip WORK VERSION FILE: the zip holds the files
+# release/artifacts.txt names (the WASI module, its runner for node, README.txt
+# and LICENSE); the module, run by that runner, passes every
 # transcript under this machine's node and under Debian 12's own node 18
 # (tools/node.sh), the oldest the runner supports.
 check_wasi_zip() {
-  local zip="$1" folder work="$release_lib_work/wasi"
-  folder="$(basename "$zip" .zip)"
-  unzip_exactly "$zip" "$work" LICENSE README.txt quarterwave.wasm wasi-run.mjs || return 1
+  local zip="$3" folder work="$1/wasi" members
+  folder="$(release_field wasi folder "$2")" || return 1
+  mapfile -t members < <(release_field wasi holds "$2" | LC_ALL=C sort)
+  unzip_exactly "$zip" "$work" "${members[@]}" || return 1
   local module="$work/$folder/quarterwave.wasm" runner="$work/$folder/wasi-run.mjs"
-  APT_CONFIG="$release_lib_work/apt/apt.conf" node18_unpack "$work/node18" || return 1
+  release_libc_lists "$1/apt" || return 1
+  APT_CONFIG="$1/apt/apt.conf" node18_unpack "$work/node18" || return 1
   local node
   for node in "$(command -v node)" "$work/node18/node"; do
     release_transcripts "$module" "$work/transcripts-$(basename "$node")" \
@@ -497,8 +628,8 @@ check_wasi_zip() {
   echo "$(basename "$zip"): every transcript passes under node $(node --version) and $("$work/node18/node" --version)"
 }
 
-# check_web_zip FILE: the zip holds the page's folder alone, its files those
-# its service worker keeps and the worker, among them a 180 x 180 PNG for
+# check_web_zip WORK VERSION FILE: the zip holds the page's folder alone, its
+# files those its service worker keeps, the worker and the LICENSE, among them a 180 x 180 PNG for
 # iOS's home screen; unzipped, the page in chromium, firefox-esr and
 # WebKitGTK (under xvfb-run), opened from disk and hosted on 127.0.0.1: every
 # case that can be typed gives its recorded output, axe-core and the
@@ -507,18 +638,20 @@ check_wasi_zip() {
 # transcript table, as JSON; the test's npm packages from $NODE_MODULES (a
 # web/node_modules already installed) or from `npm ci`.
 check_web_zip() {
-  local zip="$1" folder work="$release_lib_work/web" kept files
-  folder="$(basename "$zip" .zip)"
+  local zip="$3" folder work="$1/web" kept files root
+  root="$(release_root)"
+  folder="$(release_field web folder "$2")" || return 1
   # The page is the files its service worker keeps for offline use, and the
   # worker: one file more, or one fewer, and the page breaks offline.
   kept="$(unzip -p "$zip" "$folder/sw.js" | sed -n 's/^const FILES = \[\(.*\)\];$/\1/p' |
     tr -d '"' | tr ',' '\n' | grep -vx '[.]/')"
   [ -n "$kept" ] || fail "$zip: its sw.js names no files to keep" || return 1
-  mapfile -t files < <(printf '%s\nsw.js\n' "$kept" | sort)
+  mapfile -t files < <({ printf '%s\nsw.js\n' "$kept"; release_field web holds "$2" | grep -vx @page@; } |
+    LC_ALL=C sort)
   unzip_exactly "$zip" "$work" "${files[@]}" || return 1
   file "$work/$folder/apple-touch-icon.png" | grep -q 'PNG image data, 180 x 180' ||
     fail "$zip: apple-touch-icon.png is not a 180 x 180 PNG" || return 1
-  local web="$release_lib_root/web"
+  local web="$root/web"
   if [ -n "${NODE_MODULES:-}" ]; then
     ln -sfn "$NODE_MODULES" "$web/node_modules"
   elif [ ! -d "$web/node_modules" ]; then
@@ -526,62 +659,66 @@ check_web_zip() {
       { cat "$work/npm.log" >&2; fail "npm ci in $web failed"; } || return 1
   fi
   xvfb-run -a node "$web/test/browser.mjs" --page "$work/$folder" \
-    --cases "$release_lib_root/tests/transcripts/cases.jsonl" \
+    --cases "$root/tests/transcripts/cases.jsonl" \
     >"$work/browser.log" 2>&1 ||
     { cat "$work/browser.log" >&2; fail "the page in $zip failed in a browser"; } || return 1
   echo "$(basename "$zip"): $(grep -E '^browser:' "$work/browser.log" | tail -n 1)"
 }
 
-# check_dos_zip FILE: the zip holds QWAVE.COM, README.TXT and LICENSE.TXT in
-# one folder, every name 8.3 in capitals and the texts in CR LF; the program
+# check_dos_zip WORK VERSION FILE: the zip holds the files
+# release/artifacts.txt names in one folder, every name 8.3 in capitals and the texts in CR LF; the program
 # fits one 64 KiB segment, is the one the checked-out source builds here, has
 # no x87 instruction in its code (by that build's link map), and passes every
 # transcript in DOSBox, every line end CR LF, through a launcher built here.
 check_dos_zip() {
-  local zip="$1" work="$release_lib_work/dos"
+  local zip="$3" work="$1/dos" root folder
+  root="$(release_root)"
+  folder="$(release_field dos folder "$2")" || return 1
   rm -rf "$work"
   mkdir -p "$work/unzipped"
   (cd "$work/unzipped" && unzip -q "$zip") || fail "$zip does not unzip" || return 1
-  local listed
-  listed="$(cd "$work/unzipped" && find . -mindepth 1 | sort | tr '\n' ' ')"
-  [ "$listed" = "./QWAVE ./QWAVE/LICENSE.TXT ./QWAVE/QWAVE.COM ./QWAVE/README.TXT " ] ||
-    fail "$zip holds: $listed" || return 1
+  local listed expected
+  listed="$(cd "$work/unzipped" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')"
+  expected="$({ echo "./$folder"; release_field dos holds "$2" | sed "s#^#./$folder/#"; } | LC_ALL=C sort |
+    tr '\n' ' ')"
+  [ "$listed" = "$expected" ] || fail "$zip holds: $listed" || return 1
   local name
   while read -r name; do
     [[ "$name" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?(/[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?)*/?$ ]] ||
       fail "$zip: $name is not an 8.3 name" || return 1
   done < <(unzip -Z1 "$zip")
   local text
-  for text in README.TXT LICENSE.TXT; do
-    if grep -qv $'\r$' "$work/unzipped/QWAVE/$text"; then
+  for text in $(release_field dos holds "$2" | grep '[.]TXT$'); do
+    if grep -qv $'\r$' "$work/unzipped/$folder/$text"; then
       fail "$text in $zip has a line that does not end in CR LF"
       return 1
     fi
   done
-  local program="$work/unzipped/QWAVE/QWAVE.COM" size
+  local program="$work/unzipped/$folder/QWAVE.COM" size
   size="$(stat -c %s "$program")"
   [ "$size" -lt 65280 ] || fail "$program is $size bytes, more than a .COM can hold" || return 1
   # The release's own build sees none of the caller's flags; nor may this one.
-  { env -u CXXFLAGS -u LDFLAGS cmake -S "$release_lib_root" --preset dos -B "$work/build" \
+  { env -u CXXFLAGS -u LDFLAGS cmake -S "$root" --preset dos -B "$work/build" \
     -DBUILD_TESTING=OFF &&
     cmake --build "$work/build" --target quarterwave launch; } \
     >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; fail "the DOS program and launcher did not build"; } || return 1
   cmp -s "$program" "$work/build/qwave.com" ||
     fail "QWAVE.COM in $zip is not the one this source builds" || return 1
-  "$release_lib_root/dos/check-x87.sh" "$program" "$work/build/quarterwave.map" ||
+  "$root/dos/check-x87.sh" "$program" "$work/build/quarterwave.map" ||
     fail "QWAVE.COM in $zip has x87 instructions" || return 1
   release_transcripts "$program" "$work/transcripts" \
-    "$release_lib_root/dos/run.sh;$work/build/dos/launch.com" CRLF &&
+    "$root/dos/run.sh;$work/build/dos/launch.com" CRLF &&
     echo "$(basename "$zip"): QWAVE.COM, $size bytes, no x87 instruction;" \
       "every transcript passes in DOSBox, in CR LF"
 }
 
-# check_source FILE: the committed tree under one top folder, nothing else:
+# check_source WORK VERSION FILE: the committed tree under one top folder, nothing else:
 # its stamps agree and its files make the tree its commit names
-# (release_take_source), and its name says the version its source gives.
+# (release_take_source), and its name says the version its source gives,
+# VERSION.
 check_source() {
-  local tarball="$1" top
+  local tarball="$3" top
   top="$(basename "$tarball" .tar.gz)"
   if tar -tzf "$tarball" | grep -qvE "^$top/"; then
     fail "$tarball has files outside $top/"
@@ -591,7 +728,7 @@ check_source() {
     fail "$tarball holds more than the committed source"
     return 1
   fi
-  local work="$release_lib_work/source" commit version
+  local work="$1/source" commit version
   rm -rf "$work"
   mkdir -p "$work"
   tar -xzf "$tarball" -C "$work"
@@ -599,31 +736,33 @@ check_source() {
   version="$(release_version "$work/$top")" || return 1
   [ "$top" = "quarterwave-$version" ] ||
     fail "$tarball is named for another version than its source's, $version" || return 1
+  [ "$version" = "$2" ] || fail "$tarball is version $version, not $2" || return 1
   echo "$(basename "$tarball"): the tree of commit $commit, whose fields make its id and time"
 }
 
-# check_proof FILE: says the commit, stride and result, and says in its first
-# line when it is not the whole proof.
+# check_proof WORK VERSION FILE: names the version and commit, ends with the
+# sweep's own result line, a pass, and says in its first line when that
+# sweep was not the whole proof.
 check_proof() {
-  local proof="$1"
+  local proof="$3" last
+  head -n 1 "$proof" | grep -qF "quarterwave $2" || fail "$proof is not of version $2" || return 1
   grep -qE '^commit: [0-9a-f]{40}$' "$proof" || fail "$proof names no commit" || return 1
-  grep -qx 'result: no mismatch' "$proof" || fail "$proof shows no passing sweep" || return 1
-  local stride
-  stride="$(sed -n 's/^stride: \([0-9]*\).*/\1/p' "$proof")"
-  [ -n "$stride" ] || fail "$proof gives no stride" || return 1
-  if [ "$stride" != 1 ] && ! head -n 1 "$proof" | grep -q "NOT THE WHOLE PROOF"; then
-    fail "$proof checks every ${stride}th pattern but its first line does not say so"
+  last="$(tail -n 1 "$proof")"
+  [[ "$last" =~ ^stride\ ([0-9]+),\ [0-9]+\ patterns\ checked,\ no\ mismatch$ ]] ||
+    fail "$proof does not end with a passing sweep: $last" || return 1
+  if [ "${BASH_REMATCH[1]}" != 1 ] && ! head -n 1 "$proof" | grep -q "NOT THE WHOLE PROOF"; then
+    fail "$proof checks every ${BASH_REMATCH[1]}th pattern but its first line does not say so"
     return 1
   fi
   echo "$(basename "$proof"): $(head -n 1 "$proof")"
 }
 
-# check_buildinfo FILE: names the commit and, for each package, its
-# architecture and version.
+# check_buildinfo WORK VERSION FILE: names the version, the commit and, for
+# each package, its architecture and version.
 check_buildinfo() {
-  local info="$1"
-  head -n 1 "$info" | grep -qE ', commit [0-9a-f]{40}, built on Debian ' ||
-    fail "$info names no commit and system" || return 1
+  local info="$3"
+  head -n 1 "$info" | grep -qE "^quarterwave ${2//+/[+]}, commit [0-9a-f]{40}, built on Debian " ||
+    fail "$info names no version $2, commit and system" || return 1
   local packages
   packages="$(tail -n +4 "$info")"
   [ -n "$packages" ] && ! grep -qvE '^[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+$' <<<"$packages" ||
@@ -632,93 +771,135 @@ check_buildinfo() {
   echo "$(basename "$info"): $(wc -l <<<"$packages") packages"
 }
 
-# check_release OUTDIR: every artifact a release wrote, and nothing else. The
-# checks run side by side, as many as there are cores, each into its log.
+# release_shown ARGUMENT...: a check's arguments as a line says them, files
+# by their names.
+release_shown() {
+  local argument shown=()
+  for argument in "$@"; do
+    shown+=("${argument##*/}")
+  done
+  echo "${shown[*]}"
+}
+
+# check_release OUTDIR WORK: every artifact a release wrote, and nothing
+# else, each by the checks release/artifacts.txt names, side by side (as many
+# as there are cores), each into its log in WORK, a line as each starts and
+# ends. WORK (a new or empty folder) goes when every check passed; else it
+# stays, with every check's outputs, and the failure names it.
 check_release() {
-  local outdir
+  local outdir version work
   outdir="$(cd "$1" && pwd)"
+  mkdir -p "$2"
+  work="$(cd "$2" && pwd)"
   targets_load
-  release_lib_version="$(release_version_in "$outdir")" || return 1
+  version="$(release_version_in "$outdir")" || return 1
   local listed expected
   listed="$(ls "$outdir" | sort)"
-  expected="$({ release_files "$release_lib_version"; signed_release_files "$outdir"; } | sort)"
+  expected="$({ release_files "$version"; signed_release_files "$outdir"; } | sort)"
   [ "$listed" = "$expected" ] ||
     fail "$outdir holds other files than a release: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | tr '\n' ' ')" ||
     return 1
   (cd "$outdir" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match" || return 1
-  release_lib_root="$(release_root)"
-  release_lib_work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-check.XXXXXX")"
-  release_libc_lists || return 1
+  release_libc_lists "$work/apt" || return 1
 
-  local v="$release_lib_version" arch debs=()
-  release_checks=()
-  release_check_pids=()
-  release_check check_source "$outdir/quarterwave-$v.tar.gz"
-  release_check check_proof "$outdir/quarterwave-$v-proof.txt"
-  release_check check_buildinfo "$outdir/quarterwave-$v-buildinfo.txt"
-  for arch in "${release_arches[@]}"; do
-    debs+=("$outdir/quarterwave_${v}_$arch.deb")
+  # Each check's command line, one a line, fields separated by tabs.
+  local rows=() row file checks check arch calls=()
+  mapfile -t rows < <(release_rows)
+  for row in "${rows[@]}"; do
+    read -r _ file _ <<<"$row"
+    checks="${row##* }"
+    local files=() arches=()
+    for arch in $(release_arches_of "$file"); do
+      files+=("$outdir/$(release_expand "$file" "$version" "$arch")")
+      arches+=("$arch")
+    done
+    for check in ${checks//,/ }; do
+      if [[ "$check" == *+ ]]; then
+        calls+=("$(printf '%s\t' "${check%+}" "$work" "$version" "${files[@]}")")
+        continue
+      fi
+      local i
+      for i in "${!files[@]}"; do
+        if [ "${arches[$i]}" = - ]; then
+          calls+=("$(printf '%s\t' "$check" "$work" "$version" "${files[$i]}")")
+        else
+          calls+=("$(printf '%s\t' "$check" "$work" "$version" "${files[$i]}" "${arches[$i]}")")
+        fi
+      done
+    done
   done
-  release_check check_lintian "${debs[@]}"
-  for arch in "${release_arches[@]}"; do
-    release_check check_deb "$outdir/quarterwave_${v}_$arch.deb"
-    release_check check_static "$outdir/quarterwave-$v-linux-${target_machine[$arch]}.tar.gz" "$arch"
-  done
-  release_check check_windows "$outdir/quarterwave-$v-windows-x86_64.zip"
-  release_check check_wasi_zip "$outdir/quarterwave-$v-wasi.zip"
-  release_check check_web_zip "$outdir/quarterwave-$v-web.zip"
-  release_check check_dos_zip "$outdir/quarterwave-$v-dos.zip"
+  # A signed release's signature and repository lie outside the table, as
+  # they lie outside SHA256SUMS.
   if [ -n "$(signed_release_files "$outdir")" ]; then
-    release_check check_signature "$outdir"
-    release_check check_apt_repository "$outdir"
+    calls+=("$(printf '%s\t' check_signature "$work" "$version" "$outdir")")
+    calls+=("$(printf '%s\t' check_apt_repository "$work" "$version" "$outdir")")
   fi
 
-  local i status=0
-  for i in "${!release_checks[@]}"; do
-    if wait "${release_check_pids[$i]}"; then
-      cat "$release_lib_work/check-$i.log"
+  local -A named=() began=()
+  local cores count="${#calls[@]}" started=0 finished=0 failed=0 call pid status command
+  cores="$(nproc)"
+  local from=$SECONDS
+  while [ "$finished" -lt "$count" ]; do
+    if [ "$started" -lt "$count" ] && [ "$((started - finished))" -lt "$cores" ]; then
+      IFS=$'\t' read -r -a command <<<"${calls[$started]}"
+      (set -e; "${command[@]}") </dev/null >"$work/check-$started.log" 2>&1 &
+      named[$!]="$started"
+      began[$!]=$SECONDS
+      echo "    [+$((SECONDS - from)) s] started $((started + 1))/$count: ${command[0]} $(release_shown "${command[@]:3}")"
+      started=$((started + 1))
+      continue
+    fi
+    status=0
+    wait -n -p pid || status=$?
+    call="${named[$pid]}"
+    IFS=$'\t' read -r -a command <<<"${calls[$call]}"
+    finished=$((finished + 1))
+    if [ "$status" = 0 ]; then
+      echo "    [+$((SECONDS - from)) s] passed $((call + 1))/$count in $((SECONDS - began[$pid])) s: $(tail -n 1 "$work/check-$call.log")"
     else
-      status=1
-      echo "FAILED: ${release_checks[$i]}" >&2
-      cat "$release_lib_work/check-$i.log" >&2
+      failed=$((failed + 1))
+      echo "    [+$((SECONDS - from)) s] FAILED $((call + 1))/$count in $((SECONDS - began[$pid])) s: ${command[0]} $(release_shown "${command[@]:3}") (its log: $work/check-$call.log)" >&2
+      sed 's/^/      /' "$work/check-$call.log" >&2
     fi
   done
-  rm -rf "$release_lib_work"
-  [ "$status" = 0 ] || fail "the release in $outdir has faults (above)"
+  if [ "$failed" != 0 ]; then
+    fail "the release in $outdir has $failed faults (above); every check's outputs are kept in $work"
+    return 1
+  fi
+  rm -rf "$work"
 }
 
-# release_check CHECK ARGUMENT...: starts the check in the background, its
-# output into its log, once fewer checks than cores run.
-release_check() {
-  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
-    wait -n || true
-  done
-  local i="${#release_checks[@]}"
-  release_checks+=("$*")
-  (set -e; "$@") >"$release_lib_work/check-$i.log" 2>&1 &
-  release_check_pids+=($!)
-}
-
-# check_apt_install FILE (as root, on a machine of the package's
-# architecture): apt installs it, the installed program passes every
-# transcript and its man page is in place, and apt removes it again.
+# check_apt_install WORK VERSION FILE (as root, on a machine of the
+# package's architecture): apt installs it, the installed program passes
+# every transcript and its man page is in place, and apt removes it again.
+# Its outputs go to WORK/apt-install, which stays when a step failed.
 check_apt_install() {
-  local deb name
-  deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  local work="$1/apt-install" deb name status=0
+  deb="$(cd "$(dirname "$3")" && pwd)/$(basename "$3")"
   name="$(basename "$deb")"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$2" ] || fail "$name is not version $2" || return 1
   if dpkg-query -W -f '${Status}' quarterwave 2>/dev/null | grep -q 'ok installed'; then
     fail "quarterwave is installed on this machine already; not touching it"
     return 1
   fi
-  apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
-  local work status=0
-  work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-apt.XXXXXX")"
-  [ -f /usr/share/man/man1/quarterwave.1.gz ] || status=1
-  release_transcripts /usr/bin/quarterwave "$work/transcripts" || status=1
-  apt-get -o DPkg::Lock::Timeout=600 remove --purge -y quarterwave
   rm -rf "$work"
-  [ ! -e /usr/bin/quarterwave ] || fail "apt left /usr/bin/quarterwave behind" || return 1
-  [ "$status" = 0 ] || fail "$name installed by apt did not pass its checks" || return 1
+  mkdir -p "$work"
+  if ! apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb" \
+       >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    fail "apt-get did not install $name (its log: $work/install.log)"
+    return 1
+  fi
+  [ -f /usr/share/man/man1/quarterwave.1.gz ] ||
+    { fail "$name installed no /usr/share/man/man1/quarterwave.1.gz"; status=1; }
+  release_transcripts /usr/bin/quarterwave "$work/transcripts" || status=1
+  apt-get -o DPkg::Lock::Timeout=600 remove --purge -y quarterwave >"$work/remove.log" 2>&1 ||
+    { cat "$work/remove.log" >&2; fail "apt-get did not remove quarterwave"; status=1; }
+  [ ! -e /usr/bin/quarterwave ] || { fail "apt left /usr/bin/quarterwave behind"; status=1; }
+  if [ "$status" != 0 ]; then
+    fail "$name installed by apt did not pass its checks (its outputs: $work)"
+    return 1
+  fi
+  rm -rf "$work"
   echo "$name: installed by apt-get, every transcript passes, removed"
 }
-

@@ -5,27 +5,17 @@
 #
 #   release/release.sh [--sweep-stride N] [--no-check] [--signing-key FINGERPRINT] OUTDIR
 #
-# - quarterwave-<version>.tar.gz, the committed source;
-# - quarterwave_<version>_<arch>.deb for each release architecture of
-#   cmake/targets.txt (amd64, arm64, armhf and i386);
-# - quarterwave-<version>-linux-<machine>.tar.gz for each of them (x86_64,
-#   aarch64, armhf and i686): a static program (static PIE where the C
-#   library has one), the man page, README and LICENSE;
-# - quarterwave-<version>-windows-x86_64.zip, the .exe with README and LICENSE;
-# - quarterwave-<version>-wasi.zip, the program for a WASI host with its
-#   runner for node, and quarterwave-<version>-web.zip, the page with that
-#   module inside;
-# - quarterwave-<version>-dos.zip, QWAVE.COM with README.TXT and LICENSE.TXT
-#   (CR LF), every name 8.3;
-# - quarterwave-<version>-proof.txt, the sweep over every float on the code
-#   of the x86-64 static program: what was checked, on which commit, artifact
-#   and toolchain, and how to repeat it (--sweep-stride N checks every Nth
-#   pattern only, and the file says so);
-# - quarterwave-<version>-buildinfo.txt, the Debian packages (and versions)
-#   whose files made the bytes;
-# - SHA256SUMS over all of them;
-# - with --signing-key, SHA256SUMS.asc and the apt repository apt/, signed by
-#   that key of the caller's GnuPG (release/signing.sh), outside SHA256SUMS.
+# The files are the rows of release/artifacts.txt (each file's name, the
+# preset and target that build it, what its archive holds and what checks
+# it), each made by the function of this script its row names: the source
+# tarball, a Debian package and a static program for each release row of
+# cmake/targets.txt, the Windows zip, the WASI zip, the page's zip, the DOS
+# zip, the proof (the sweep over every float on the code of the x86-64
+# static program; --sweep-stride N checks every Nth pattern only, and the
+# file says so), the build info (the Debian packages whose files made the
+# bytes), and SHA256SUMS over them. With --signing-key, SHA256SUMS.asc and
+# the apt repository apt/, signed by that key of the caller's GnuPG
+# (release/signing.sh), outside SHA256SUMS.
 #
 # Every program is built from the source as it goes into the tarball, each
 # with its preset in CMakePresets.json. It runs the same in a clone (its last
@@ -109,8 +99,7 @@ trap 'if [ $? = 0 ]; then rm -rf "$work"; else echo "release: logs kept in $work
 
 missing="$(packages_missing release | paste -sd ' ')"
 if [ -n "$missing" ]; then
-  echo "release: missing: $missing" >&2
-  echo "release: install them with: apt-get install --no-install-recommends $missing" >&2
+  echo "release: missing packages: install them with apt-get install --no-install-recommends $missing" >&2
   exit 2
 fi
 if [ -e "$outdir" ] && [ -n "$(ls -A "$outdir")" ]; then
@@ -143,6 +132,7 @@ else
   commit="$(release_take_source "$root" "$taken" "$work/scan.git")" || exit 1
   from="the source tarball unpacked in $root"
 fi
+release_preflight "$taken" || exit 2
 version="$(release_version "$taken")" || exit 1
 src="$work/stage/quarterwave-$version"
 mv "$taken" "$src"
@@ -161,14 +151,53 @@ quietly() {
   fi
 }
 
-# build NAME PRESET TARGET [CMAKE-ARGS...]: TARGET of the released source
-# configured by PRESET (CMakePresets.json) in build-NAME; its configure and
-# build logs are NAME.configure.log and NAME.build.log.
+# build PRESET TARGET [CMAKE-ARGS...]: TARGET of the released source
+# configured by PRESET (CMakePresets.json) in build-PRESET, configured once;
+# its logs are PRESET.configure.log and PRESET.TARGET.log.
 build() {
-  local name="$1" preset="$2" target="$3"
-  shift 3
-  quietly "$name.configure.log" cmake -S "$src" --preset "$preset" -B "$work/build-$name" "$@"
-  quietly "$name.build.log" cmake --build "$work/build-$name" --parallel "$jobs" --target "$target"
+  local preset="$1" target="$2"
+  shift 2
+  [ -f "$work/build-$preset/CMakeCache.txt" ] ||
+    quietly "$preset.configure.log" cmake -S "$src" --preset "$preset" -B "$work/build-$preset" "$@"
+  quietly "$preset.$target.log" cmake --build "$work/build-$preset" --parallel "$jobs" --target "$target"
+}
+
+# stage MEMBER BUILD FOLDER: one file of an archive into the stage's FOLDER,
+# from where its name says: the build folder BUILD, or the source.
+stage() {
+  local member="$1" build="$2" into="$work/stage/$3"
+  mkdir -p "$into"
+  case "$member" in
+    quarterwave | quarterwave.exe) install -m 755 "$build/$member" "$into/" ;;
+    quarterwave.1) install -m 644 "$build/$member" "$into/" ;;
+    # The manual as plain text: groff's fixed settings, no date of its own.
+    # The title lines are wide enough for the version in the footer's left
+    # and the date in its middle not to overprint each other.
+    quarterwave.txt)
+      local title=$((2 * (${#version} + 12) + 14))
+      [ "$title" -ge 78 ] || title=78
+      GROFF_NO_SGR=1 groff -man -Tascii -P-c -P-b -P-u -rcR=1 -rLL=78n "-rLT=${title}n" \
+        "$build/quarterwave.1" >"$into/$member" 2>"$work/logs/$member.log"
+      [ ! -s "$work/logs/$member.log" ] ||
+        { echo "release: groff warned about the man page:" >&2; cat "$work/logs/$member.log" >&2; exit 1; }
+      chmod 644 "$into/$member"
+      ;;
+    quarterwave.wasm) install -m 644 "$build/web/$member" "$into/" ;;
+    wasi-run.mjs) install -m 644 "$(wasi_runner "$src")" "$into/" ;;
+    README.txt) install -m 644 "$src/release/wasi-readme.txt" "$into/$member" ;;
+    QWAVE.COM) install -m 644 "$build/qwave.com" "$into/$member" ;;
+    README.TXT) install -m 644 "$src/dos/readme.txt" "$into/$member" ;;
+    LICENSE.TXT) install -m 644 "$src/LICENSE" "$into/$member" ;;
+    # Every file the page's build wrote: web/build-page.mjs names them.
+    @page@) install -m 644 "$build/web/page"/* "$into/" ;;
+    README.md | LICENSE) install -m 644 "$src/$member" "$into/" ;;
+    *) echo "release: no recipe for $member, a file of release/artifacts.txt" >&2; exit 1 ;;
+  esac
+}
+
+# crlf FILE...: each text file's lines end in CR LF.
+crlf() {
+  sed -i 's/$/\r/' "$@"
 }
 
 # pack_tar FOLDER ARCHIVE: FOLDER (in the stage) as a tar.gz with fixed
@@ -189,147 +218,142 @@ source_tarball() {
   pack_tar "$name" "$artifacts/$name.tar.gz"
 }
 
-# deb ARCH: the Debian package, from ARCH's preset (Debian's build flags).
+# Each builder is called with its row of release/artifacts.txt: FILE PRESET
+# TARGET FOLDER HOLDS (comma-separated) [ARCH].
+
+# deb: the Debian package, from its arch's preset (Debian's build flags).
 deb() {
-  local arch="$1" file="quarterwave_${version}_$1.deb"
-  echo "--- $file"
+  local file="$1" preset="$2" target="$3"
   # CPack builds every target first: the tests stay out.
-  build "deb-$arch" "$arch" all -DBUILD_TESTING=OFF
-  (cd "$work/build-deb-$arch" && quietly "cpack-$arch.log" cpack -G DEB)
-  if [ ! -f "$work/build-deb-$arch/$file" ]; then
+  build "$preset" "$target" -DBUILD_TESTING=OFF
+  (cd "$work/build-$preset" && quietly "cpack-$preset.log" cpack -G DEB)
+  if [ ! -f "$work/build-$preset/$file" ]; then
     echo "release: cpack wrote no $file:" >&2
-    ls "$work/build-deb-$arch" >&2
+    ls "$work/build-$preset" >&2
     exit 1
   fi
-  cp "$work/build-deb-$arch/$file" "$artifacts/"
+  cp "$work/build-$preset/$file" "$artifacts/"
 }
 
-# linux ARCH: the static program with its documents.
+# archive_stage PRESET TARGET FOLDER HOLDS: the build, and the archive's
+# files staged in FOLDER.
+archive_stage() {
+  local preset="$1" member
+  build "$preset" "$2"
+  mkdir "$work/stage/$3"
+  for member in ${4//,/ }; do
+    stage "$member" "$work/build-$preset" "$3"
+  done
+}
+
+# linux: the static program with its documents.
 linux() {
-  local arch="$1" folder
-  folder="quarterwave-$version-linux-${target_machine[$arch]}"
-  echo "--- $folder.tar.gz"
-  build "static-$arch" "static-$arch" quarterwave
-  mkdir "$work/stage/$folder"
-  install -m 755 "$work/build-static-$arch/quarterwave" "$work/stage/$folder/quarterwave"
-  install -m 644 "$work/build-static-$arch/quarterwave.1" "$src/README.md" "$src/LICENSE" \
-    "$work/stage/$folder/"
-  pack_tar "$folder" "$artifacts/$folder.tar.gz"
+  archive_stage "$2" "$3" "$4" "$5"
+  pack_tar "$4" "$artifacts/$1"
 }
 
-# pack_zip FOLDER FILE...: FOLDER (in the stage) as FOLDER.zip in the
-# artifacts, holding the FILEs in that order, with fixed times and modes.
+# pack_zip FOLDER ZIP HOLDS: FOLDER (in the stage) as ZIP in the artifacts,
+# holding the files HOLDS names in that order (the page's, @page@, by name),
+# with fixed times and modes.
 pack_zip() {
-  local folder="$1"
-  shift
+  local folder="$1" zip="$2" member names=()
+  for member in ${3//,/ }; do
+    if [ "$member" = @page@ ]; then
+      local path
+      for path in "$work/stage/$folder"/*; do
+        [[ ",$3," == *",${path##*/},"* ]] || names+=("${path##*/}")
+      done
+    else
+      names+=("$member")
+    fi
+  done
   touch -d "@$SOURCE_DATE_EPOCH" "$work/stage/$folder"/*
-  (cd "$work/stage" && quietly "zip-$folder.log" zip -X -9 -D "$artifacts/$folder.zip" \
-    "${@/#/$folder/}")
+  (cd "$work/stage" && quietly "zip-$folder.log" zip -X -9 -D "$artifacts/$zip" \
+    "${names[@]/#/$folder/}")
 }
 
-# windows: the .exe (stripped at link, which leaves no time stamp) with README
-# and LICENSE in CR LF.
+# windows: the .exe (stripped at link, which leaves no time stamp) with its
+# texts in CR LF.
 windows() {
-  local folder="quarterwave-$version-windows-x86_64"
-  echo "--- $folder.zip"
-  build windows windows quarterwave
-  mkdir "$work/stage/$folder"
-  install -m 755 "$work/build-windows/quarterwave.exe" "$work/stage/$folder/"
-  for text in README.md LICENSE; do
-    sed 's/$/\r/' "$src/$text" >"$work/stage/$folder/$text"
-    chmod 644 "$work/stage/$folder/$text"
+  archive_stage "$2" "$3" "$4" "$5"
+  local text texts=()
+  for text in "$work/stage/$4"/*; do
+    [[ "$text" == *.exe ]] || texts+=("$text")
   done
-  pack_zip "$folder" LICENSE README.md quarterwave.exe
+  crlf "${texts[@]}"
+  pack_zip "$4" "$1" "$5"
 }
 
-# web: quarterwave-<version>-wasi.zip, the program for any WASI (preview 1)
-# host with its runner for node, README.txt and LICENSE, and
-# quarterwave-<version>-web.zip, the page with that module inside, its
-# manifest, service worker and icons, from one WASI build. The zip takes the
-# bare module's place: as every other platform's file, it holds the program
-# with what runs it and its licence, and another host takes the module from
-# it.
+# wasi: the program for any WASI (preview 1) host with its runner for node.
+# The zip takes the bare module's place: as every other platform's file, it
+# holds the program with what runs it and its licence, and another host
+# takes the module from it.
+wasi() {
+  archive_stage "$2" "$3" "$4" "$5"
+  pack_zip "$4" "$1" "$5"
+}
+
+# web: the page with the module inside, its manifest, service worker and
+# icons, from the WASI build.
 web() {
-  local wasi="quarterwave-$version-wasi" folder="quarterwave-$version-web"
-  echo "--- $wasi.zip, $folder.zip"
-  build wasi wasi-release web
-  mkdir "$work/stage/$wasi"
-  install -m 644 "$work/build-wasi/web/quarterwave.wasm" "$(wasi_runner "$src")" "$src/LICENSE" \
-    "$work/stage/$wasi/"
-  install -m 644 "$src/release/wasi-readme.txt" "$work/stage/$wasi/README.txt"
-  pack_zip "$wasi" LICENSE README.txt quarterwave.wasm wasi-run.mjs
-  mkdir "$work/stage/$folder"
-  # Every file the page's build wrote: web/build-page.mjs names them.
-  local files=() file
-  for file in "$work/build-wasi/web/page"/*; do
-    files+=("$(basename "$file")")
-    install -m 644 "$file" "$work/stage/$folder/"
-  done
-  pack_zip "$folder" "${files[@]}"
+  archive_stage "$2" "$3" "$4" "$5"
+  pack_zip "$4" "$1" "$5"
 }
 
-# dos: quarterwave-<version>-dos.zip, every name 8.3 for DOS: the folder
-# QWAVE holding QWAVE.COM, README.TXT and LICENSE.TXT, the texts in CR LF.
+# dos: every name 8.3 for DOS, the texts in CR LF.
 dos() {
-  local file="quarterwave-$version-dos.zip" folder=QWAVE
-  echo "--- $file"
-  build dos dos quarterwave
-  mkdir "$work/stage/$folder"
-  install -m 644 "$work/build-dos/qwave.com" "$work/stage/$folder/QWAVE.COM"
-  sed 's/$/\r/' "$src/dos/readme.txt" >"$work/stage/$folder/README.TXT"
-  sed 's/$/\r/' "$src/LICENSE" >"$work/stage/$folder/LICENSE.TXT"
-  chmod 644 "$work/stage/$folder"/*.TXT
-  pack_zip "$folder" QWAVE.COM README.TXT LICENSE.TXT
-  mv "$artifacts/$folder.zip" "$artifacts/$file"
+  archive_stage "$2" "$3" "$4" "$5"
+  crlf "$work/stage/$4"/*.TXT
+  pack_zip "$4" "$1" "$5"
 }
 
 # proof: the sweep at --sweep-stride (1: every pattern), linked from the very
 # core library the x86-64 static program was linked from (its build folder,
 # so the library is not built again). The file says what was run on which
-# commit, artifact and toolchain, never where or how fast, so it repeats bit
-# for bit.
+# commit, artifact and toolchain, and ends with the sweep's own result line
+# (its exit status says whether it passed), never where or how fast, so it
+# repeats bit for bit. The rest of the sweep's output stays in its log: it
+# names the reference library by its hash, and that library holds its build
+# folder's path (proof/CMakeLists.txt), which differs between rebuilds. Before it starts, a slice
+# of it (shard 1 of 500, also the sweep's own count) says what the whole
+# will cost here.
 proof() {
-  local file="quarterwave-$version-proof.txt" static="quarterwave-$version-linux-x86_64.tar.gz"
-  local core="$work/build-static-amd64/libquarterwave_core.a"
-  echo "--- $file (stride $sweep_stride)"
+  local file="$1" preset="$2" target="$3" static
+  static="$(release_field linux file "$version" amd64)"
+  local core="$work/build-$preset/libquarterwave_core.a"
   local core_sum
   core_sum="$(sha256sum <"$core" | cut -d ' ' -f 1)"
-  quietly static-amd64.sweep.log cmake --build "$work/build-static-amd64" --parallel "$jobs" --target sweep
+  build "$preset" "$target"
   if [ "$(sha256sum <"$core" | cut -d ' ' -f 1)" != "$core_sum" ]; then
     echo "release: building the sweep changed the static program's core library" >&2
     exit 1
   fi
-  local begun=$SECONDS
-  quietly sweep.log "$work/build-static-amd64/proof/sweep" --stride "$sweep_stride"
-  # The sweep's last line: "stride S, N patterns checked, RESULT".
-  local last stride patterns result
-  last="$(tail -n 1 "$work/logs/sweep.log")"
-  echo "    $last, in $((SECONDS - begun)) s"
-  stride="$(sed -n 's/^stride \([0-9]*\),.*/\1/p' <<<"$last")"
-  patterns="$(sed -n 's/.* \([0-9][0-9]*\) patterns checked.*/\1/p' <<<"$last")"
-  result="$(sed -n 's/.* patterns checked, \(.*\)$/\1/p' <<<"$last")"
-  if [ "$stride" != "$sweep_stride" ] || [ -z "$patterns" ] || [ "$result" != "no mismatch" ]; then
-    echo "release: the sweep's last line is not a passing sweep at stride $sweep_stride: $last" >&2
-    exit 1
-  fi
+  local sweep="$work/build-$preset/proof/sweep" slices=500 begun="${EPOCHREALTIME/./}" probe
+  quietly sweep-probe.log "$sweep" --stride "$sweep_stride" --shard "1/$slices"
+  probe="$(tail -n 1 "$work/logs/sweep-probe.log")"
+  # Microseconds for the slice; seconds for the whole.
+  local took=$((${EPOCHREALTIME/./} - begun)) patterns="${probe#*, }" whole
+  patterns="${patterns%% patterns*}"
+  whole=$(((took * slices + 500000) / 1000000))
+  echo "    the sweep at stride $sweep_stride: about $((patterns * slices)) patterns, about $whole s ($(((whole + 30) / 60)) min) on this machine's $(nproc) cores (shard 1/$slices took $((took / 1000)) ms)"
+  begun=$SECONDS
+  quietly sweep.log "$sweep" --stride "$sweep_stride"
+  echo "    $(tail -n 1 "$work/logs/sweep.log"), in $((SECONDS - begun)) s"
   local cxx
-  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build-static-amd64/CMakeCache.txt")"
+  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$work/build-$preset/CMakeCache.txt")"
   {
-    if [ "$stride" = 1 ]; then
-      echo "quarterwave $version: every float read as the frequency checked, no mismatch"
+    if [ "$sweep_stride" = 1 ]; then
+      echo "quarterwave $version: every float read as the frequency checked"
     else
-      echo "NOT THE WHOLE PROOF: quarterwave $version, one float pattern in $stride checked (stride $stride), no mismatch"
+      echo "NOT THE WHOLE PROOF: quarterwave $version, one float pattern in $sweep_stride checked (stride $sweep_stride)"
     fi
     echo
     echo "commit: $commit"
     echo "code: the core library (libquarterwave_core.a, sha256 $core_sum) that the"
     echo "  program of $static is linked from"
     echo "compiler: $("$(readlink -f "$(command -v "$cxx")")" --version | head -n 1)"
-    echo "C library: $(getconf GNU_LIBC_VERSION), Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$host")"
+    echo "C library: Debian libc6 $(dpkg-query -W -f '${Version}' "libc6:$host")"
     echo "machine: $(uname -m)"
-    echo "checked: $patterns patterns of the 4278190082 that are not NaNs"
-    echo "stride: $stride"
-    echo "result: $result"
     echo
     echo "Each pattern, read as the frequency, goes through the program's reader,"
     echo "its arithmetic and its writer, and is compared with a reference worked"
@@ -337,8 +361,12 @@ proof() {
     echo "To repeat it, from this release's source tarball:"
     echo
     echo "  tar -xzf quarterwave-$version.tar.gz && cd quarterwave-$version &&"
-    echo "  cmake --preset static-amd64 && cmake --build build-static-amd64 --target quarterwave sweep &&"
-    echo "  build-static-amd64/proof/sweep --stride $stride"
+    echo "  cmake --preset $preset && cmake --build build-$preset --target quarterwave $target &&"
+    echo "  build-$preset/proof/sweep --stride $sweep_stride"
+    echo
+    echo "Its result, as the sweep wrote it:"
+    echo
+    tail -n 1 "$work/logs/sweep.log"
   } >"$artifacts/$file"
 }
 
@@ -347,8 +375,7 @@ proof() {
 # (the packages that own them, found from the compiler itself), and the
 # tools that wrote the archives and the page.
 buildinfo() {
-  local file="quarterwave-$version-buildinfo.txt" begun=$SECONDS
-  echo "--- $file"
+  local file="$1" begun=$SECONDS
   local files=() compiler real asked found
   for compiler in "$work"/build-*/CMakeFiles/*/CMakeCXXCompiler.cmake; do
     real="$(readlink -f "$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$compiler")")"
@@ -363,7 +390,7 @@ buildinfo() {
   done
   # The tools that wrote the archives and the page, and put the module into it.
   local tool
-  for tool in cmake tar gzip zip git sed node wasm-opt rsvg-convert; do
+  for tool in cmake tar gzip zip git sed node wasm-opt rsvg-convert groff troff grotty; do
     files+=("$(readlink -f "$(command -v "$tool")")")
   done
   # The shared libraries those programs load make bytes too: clang's code
@@ -407,18 +434,18 @@ buildinfo() {
 }
 
 echo "=== quarterwave $version, commit $commit from $from, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH, in $work"
-source_tarball
-for arch in "${release_arches[@]}"; do
-  deb "$arch"
+# Every row of release/artifacts.txt, in its order, each file by its builder.
+mapfile -t rows < <(release_rows)
+for row in "${rows[@]}"; do
+  read -r builder file preset target folder holds _ <<<"$row"
+  for arch in $(release_arches_of "$file"); do
+    name="$(release_expand "$file" "$version" "$arch")"
+    echo "--- $name [+$((SECONDS - started)) s]"
+    "$builder" "$name" "$(release_expand "$preset" "$version" "$arch")" "$target" \
+      "$(release_expand "$folder" "$version" "$arch")" "$(release_expand "$holds" "$version" "$arch")" \
+      "$arch"
+  done
 done
-for arch in "${release_arches[@]}"; do
-  linux "$arch"
-done
-windows
-web
-dos
-proof
-buildinfo
 
 echo "--- SHA256SUMS"
 (cd "$artifacts" && sha256sum -- * >SHA256SUMS)
@@ -429,8 +456,8 @@ else
   echo "--- not signed: no SHA256SUMS.asc and no apt repository (--signing-key FINGERPRINT signs)"
 fi
 if [ "$check" = 1 ]; then
-  echo "--- checking every artifact"
-  check_release "$artifacts"
+  echo "--- checking every artifact [+$((SECONDS - started)) s]"
+  check_release "$artifacts" "$work/logs/checks"
 fi
 cp -R "$artifacts"/* "$outdir/"
 cat "$outdir/SHA256SUMS"

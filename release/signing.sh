@@ -6,7 +6,7 @@
 #   signing_take_environment         # inside: take them out of the environment
 #   signing_check_key FINGERPRINT    # the caller's secret key can sign
 #   sign_release ARTIFACTS FINGERPRINT
-#   check_signature OUTDIR
+#   check_signature WORK VERSION OUTDIR
 #
 # gpg alone sees the caller's GNUPGHOME and what a passphrase prompt needs
 # (the terminal, the display, the session bus); no build does. The key stays
@@ -122,20 +122,26 @@ signing_fingerprints() {
   rm -rf "$home"
 }
 
-# check_signature OUTDIR: SHA256SUMS.asc is a good signature over SHA256SUMS
-# by the one key of the repository's keyring.
+# check_signature WORK VERSION OUTDIR: SHA256SUMS.asc is a good signature
+# over SHA256SUMS by the one key of the repository's keyring. WORK and
+# VERSION are unused: every check of a release takes them.
 check_signature() {
-  local outdir="$1" keyring signer
+  local outdir="$3" keyring signer
   keyring="$outdir/$apt_repository_folder/quarterwave-archive-keyring.pgp"
   signer="$(signing_verify "$keyring" "$outdir/SHA256SUMS.asc" "$outdir/SHA256SUMS")" ||
     fail "SHA256SUMS.asc is not a good signature over SHA256SUMS by the key in $keyring" || return 1
   echo "SHA256SUMS.asc: a good signature by $signer"
 }
 
-# signed_release_files OUTDIR: the files a signature adds to a release, when
-# OUTDIR holds either of them.
+# signing_files: the files a signature adds to a release, outside
+# SHA256SUMS and outside release/artifacts.txt.
+signing_files() {
+  printf '%s\n' SHA256SUMS.asc "$apt_repository_folder"
+}
+
+# signed_release_files OUTDIR: those files, when OUTDIR holds either of them.
 signed_release_files() {
   if [ -e "$1/SHA256SUMS.asc" ] || [ -e "$1/$apt_repository_folder" ]; then
-    printf '%s\n' SHA256SUMS.asc "$apt_repository_folder"
+    signing_files
   fi
 }

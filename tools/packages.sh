@@ -69,7 +69,7 @@ packages() {
       # A signed release: gpg and its agent sign, apt-ftparchive writes the
       # repository's indexes, gpgv checks the signatures.
       release)
-        echo cmake make git dpkg-dev binutils file zip unzip gzip lintian debian-archive-keyring \
+        echo cmake make git dpkg-dev binutils file zip unzip gzip groff-base lintian debian-archive-keyring \
           gpg gpg-agent gpgv apt-utils
         (source "$(tools_root)/tools/targets.sh" && targets_load &&
           for arch in "${release_arches[@]}"; do echo "${target_packages[$arch]}"; done)

@@ -11,8 +11,9 @@ source tools/windows.sh
 echo "--- installing mingw-w64 (win32 threads) and wine"
 install_packages windows
 
-wine_prefix_make
-trap wine_prefix_remove EXIT
+wine="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-wine.XXXXXX")"
+wine_prefix_make "$wine"
+trap 'wine_prefix_remove "$wine"' EXIT
 
 build=build-windows
 echo "--- cross-building into $build (the release's .exe)"
@@ -34,7 +35,7 @@ cases=0
 names="$(ctest --preset windows -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
 [ -n "$names" ]
 for name in $names; do
-  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$wine_emulator" \
+  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$(wine_emulator "$wine")" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then
     echo "$name: matched with LF line ends, so it was not written as a text stream" >&2

@@ -32,15 +32,17 @@ source release/release-lib.sh
 source release/throwaway-key.sh
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
-# time; the whole sweep is a release's own (CONTRIBUTING.md).
+# time; the whole sweep is a release's own (CONTRIBUTING.md says why).
 sweep_stride=1021
 
 echo "--- installing what a release needs, and diffoscope"
 install_packages release-ci
 
-work="$(mktemp -d /tmp/quarterwave-release-check.XXXXXX)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release-check.XXXXXX")"
 gnupg="$work/gnupg"
-trap 'throwaway_key_remove "$gnupg"; rm -rf "$work"' EXIT
+# On failure the folder stays, with the checks' outputs, and says so; the
+# throwaway key goes whatever happens.
+trap 'status=$?; throwaway_key_remove "$gnupg"; if [ $status = 0 ]; then rm -rf "$work"; else echo "release step: its files are kept in $work" >&2; fi' EXIT
 
 echo "--- a throwaway signing key in $gnupg"
 key="$(throwaway_key_make "$gnupg")"
@@ -107,10 +109,10 @@ if ! diff <(ls "$work/a" | grep -vx -e SHA256SUMS.asc -e apt) <(ls "$work/b"); t
 fi
 
 echo "--- every artifact of the first release, in en_US.UTF-8"
-LC_ALL=en_US.UTF-8 check_release "$work/a"
+LC_ALL=en_US.UTF-8 check_release "$work/a" "$work/checks"
 
 echo "--- apt-get install ./quarterwave_${version}_$(dpkg --print-architecture).deb, then removal"
-check_apt_install "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
+check_apt_install "$work/apt-check" "$version" "$work/a/quarterwave_${version}_$(dpkg --print-architecture).deb"
 
 echo "--- the signature and the apt repository, as a user meets them"
 GNUPGHOME="$gnupg" bash release/apt-repository-test.sh "$work/a" "$key"
@@ -301,5 +303,26 @@ taken="$(release_archive "$work/clone-encoding" "$work/encoding/archived" "$work
   "$work/encoding/source")"
 [ "$taken" = "$(git -C "$work/clone-encoding" rev-parse HEAD)" ]
 echo "the commit $taken, with its encoding header, is taken as the release's source"
+
+# What the release can tell before it builds, it says then: a commit whose
+# newest CHANGELOG section lists nothing, or whose project() is another
+# version than the CHANGELOG's.
+for mistake in empty-section project; do
+  rm -rf "$work/clone-$mistake"
+  git clone --quiet "$work/first" "$work/clone-$mistake"
+  if [ "$mistake" = empty-section ]; then
+    awk '/^## \[[0-9]/ && !seen { seen = 1; print; skip = 1; next } /^## / { skip = 0 } !skip' \
+      "$work/first/CHANGELOG.md" >"$work/clone-$mistake/CHANGELOG.md"
+    wanted="lists no change"
+  else
+    sed -i 's/^project(quarterwave VERSION [0-9.]*/project(quarterwave VERSION 0.0.1/' \
+      "$work/clone-$mistake/CMakeLists.txt"
+    wanted="project() says 0.0.1"
+  fi
+  git -C "$work/clone-$mistake" -c user.name=CI -c user.email=ci@localhost commit --quiet -am "$mistake"
+  begun=$SECONDS
+  refused "clone-$mistake" "$wanted" "$work/clone-$mistake"
+  [ $((SECONDS - begun)) -lt 60 ] || { echo "clone-$mistake: refused only after $((SECONDS - begun)) s" >&2; exit 1; }
+done
 
 echo "--- release step done in $((SECONDS - started)) s"
