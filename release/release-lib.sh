@@ -215,6 +215,9 @@ release_archive() {
   head="$(git -C "$clone" rev-parse HEAD)"
   [ "$commit" = "$head" ] || fail "git archive named commit $commit, not HEAD $head" || return 1
   local version record earlier subject
+  # Its version needs project() and the CHANGELOG in step: say first what to
+  # change when they are not.
+  release_preflight "$source" || return 1
   version="$(release_version "$source")" || return 1
   if [[ "$version" != *+* ]]; then
     while IFS= read -r -d '' record; do
