@@ -214,7 +214,6 @@ pack_tar() {
 # under one top folder, in fixed order, owners and times, its modes git's.
 source_tarball() {
   local name="quarterwave-$version"
-  echo "--- $name.tar.gz"
   pack_tar "$name" "$artifacts/$name.tar.gz"
 }
 
