@@ -200,8 +200,9 @@ release_take_source() {
 # (.git/info/attributes, a smudge filter, eol=crlf) can change what is
 # released unnoticed; its commit must be HEAD, whose object the stamps
 # describe byte for byte. A shallow clone is refused: its git archive
-# leaves out the commit's parents. When HEAD cuts a release, no earlier
-# commit may say it cut that version too. Prints the commit.
+# leaves out the commit's parents. When HEAD says it cuts a release (its
+# message's first line is "Release X"), no earlier commit may say so too.
+# Prints the commit.
 release_archive() {
   local clone="$1" archived="$2" scan="$3" source="$4" commit head
   if [ "$(git -C "$clone" rev-parse --is-shallow-repository)" = true ]; then
@@ -214,18 +215,16 @@ release_archive() {
     "$(git -C "$clone" rev-parse --path-format=absolute --git-common-dir)/objects")" || return 1
   head="$(git -C "$clone" rev-parse HEAD)"
   [ "$commit" = "$head" ] || fail "git archive named commit $commit, not HEAD $head" || return 1
-  local version record earlier subject
-  # Its version needs project() and the CHANGELOG in step: say first what to
-  # change when they are not.
-  release_preflight "$source" || return 1
-  version="$(release_version "$source")" || return 1
-  if [[ "$version" != *+* ]]; then
+  # A commit claims a version by its message's first line alone.
+  local claimed record earlier subject
+  claimed="$(git -C "$clone" log -1 --no-show-signature --format=%B HEAD | head -n 1)"
+  if [[ "$claimed" =~ ^Release\ [0-9]+\.[0-9]+\.[0-9]+$ ]]; then
     while IFS= read -r -d '' record; do
       earlier="${record%%$'\n'*}"
       subject="${record#*$'\n'}"
       subject="${subject%%$'\n'*}"
-      [ "$earlier" = "$head" ] || [ "$subject" != "Release $version" ] ||
-        fail "commit $earlier cut $version already, so $head cannot be $version too: cut the next version" ||
+      [ "$earlier" = "$head" ] || [ "$subject" != "$claimed" ] ||
+        fail "commit $earlier cut ${claimed#Release } already, so $head cannot be ${claimed#Release } too: cut the next version" ||
         return 1
     done < <(git -C "$clone" log -z --no-show-signature --format='%H%n%B' HEAD)
   fi
