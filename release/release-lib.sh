@@ -264,7 +264,7 @@ release_preflight() {
 release_rows() {
   local table
   table="$(dirname "${BASH_SOURCE[0]}")/artifacts.txt"
-  sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$table"
+  sed -e '/^#/d' -e '/^name /d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$table"
 }
 
 # release_row BUILDER: that row, as release_rows gives it.
