@@ -1,0 +1,200 @@
+"""The checks of a signed release (check_signature, check_apt_repository,
+called as CHECK(WORK, VERSION, OUTDIR)) and of a package as apt installs it
+(check_apt_install, CHECK(WORK, VERSION, DEB)); and apt subscribed to a
+repository in a folder of its own (private), as a user subscribes."""
+import filecmp
+import os
+import shutil
+import subprocess
+import tarfile
+import tempfile
+
+import signing
+import source
+import table
+from checking import Failed, fresh, logged, output, transcripts
+
+
+def verify(keyring, *args):
+    """gpgv's verdict on a signature (ARGS: [--output FILE] SIGNATURE
+    [FILE]) by a key of KEYRING, and of no other keyring: the fingerprint of
+    the primary key that signed, or None."""
+    with tempfile.TemporaryDirectory() as home:
+        done = subprocess.run(["gpgv", "--homedir", home, "--status-fd", "1", "--keyring", keyring, *args],
+                              capture_output=True, text=True, check=False)
+    signers = [line.split()[-1] for line in done.stdout.splitlines() if line.startswith("[GNUPG:] VALIDSIG ")]
+    return signers[0] if done.returncode == 0 and signers else None
+
+
+def published(outdir, version):
+    """The README of the release's source: what its signer must publish."""
+    with tarfile.open(os.path.join(outdir, table.expand(table.row("source_tarball").file, version))) as tar:
+        return tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
+
+
+def the_key(outdir, version):
+    """The one key of the repository's keyring, which must be the key the
+    release's README publishes."""
+    keyring = os.path.join(outdir, table.name("repository"), table.name("keyring"))
+    keys = signing.fingerprints(keyring)
+    if len(keys) != 1:
+        raise Failed(f"{keyring} holds not one key but: {' '.join(keys) or 'none'}")
+    fault = signing.published_error(published(outdir, version), keys[0])
+    if fault:
+        raise Failed(f"the release's keyring holds {keys[0]}; its {fault}")
+    return keyring, keys[0]
+
+
+def check_signature(work, version, outdir):
+    """SHA256SUMS.asc is a good signature over SHA256SUMS by the one key of
+    the repository's keyring, the key its README publishes."""
+    keyring, key = the_key(outdir, version)
+    sums = os.path.join(outdir, table.name("sums"))
+    signer = verify(keyring, os.path.join(outdir, table.name("signature")), sums)
+    if signer != key:
+        raise Failed(f"{table.name('signature')} is not a good signature over {table.name('sums')} by {key}")
+    return f"a good signature by {signer}"
+
+
+def sources(uri, keyring):
+    """The deb822 source of the repository at URI, its key in KEYRING."""
+    return (f"Types: deb\nURIs: {uri}\nSuites: {table.name('suite')}\n"
+            f"Components: {table.name('component')}\nSigned-By: {keyring}\n")
+
+
+def private(work, sources_text, preferences="", status="/dev/null"):
+    """WORK/apt.conf, for APT_CONFIG: apt subscribed by SOURCES_TEXT (with
+    PREFERENCES) and nothing else, with lists, cache and state of its own
+    and no key of the machine's trusted. STATUS is the dpkg status to
+    install to, /dev/null to look only. Returns apt's environment."""
+    for each in ("sources.list.d", "preferences.d", "trusted.gpg.d", "state/lists/partial",
+                 "cache/archives/partial"):
+        os.makedirs(os.path.join(work, each), exist_ok=True)
+    with open(os.path.join(work, "sources.list.d", "quarterwave.sources"), "w", encoding="utf-8") as text:
+        text.write(sources_text)
+    with open(os.path.join(work, "preferences.d", "quarterwave.pref"), "w", encoding="utf-8") as text:
+        text.write(preferences)
+    settings = [("Dir::State", "state"), ("Dir::Cache", "cache"), ("Dir::Etc::SourceList", "sources.list"),
+                ("Dir::Etc::SourceParts", "sources.list.d"), ("Dir::Etc::Preferences", "preferences"),
+                ("Dir::Etc::PreferencesParts", "preferences.d"), ("Dir::Etc::Trusted", "trusted.gpg"),
+                ("Dir::Etc::TrustedParts", "trusted.gpg.d")]
+    lines = [f'{name} "{work}/{value}";' for name, value in settings]
+    lines += [f'Dir::State::status "{status}";', 'APT::Sandbox::User "root";', 'Acquire::Languages "none";',
+              'APT::Architecture "amd64";']
+    lines += [f'APT::Architectures:: "{arch}";' for arch in table.release_arches()]
+    with open(os.path.join(work, "apt.conf"), "w", encoding="utf-8") as conf:
+        conf.write("\n".join(lines) + "\n")
+    return dict(os.environ, APT_CONFIG=os.path.join(work, "apt.conf"))
+
+
+def update(work, env):
+    """apt-get update of that subscription; any error or warning fails it."""
+    log = os.path.join(work, "update.log")
+    logged(["apt-get", "-q", "update"], log, "apt-get update failed", env=env)
+    with open(log, encoding="utf-8") as said:
+        if any(line.startswith(("W:", "E:")) for line in said):
+            said.seek(0)
+            raise Failed("apt-get update warned: " + " ".join(line.strip() for line in said
+                                                               if line.startswith(("W:", "E:"))))
+
+
+def check_apt_repository(work, version, outdir):
+    """The repository holds the release's packages, the same bytes, and
+    nothing else (no .sources or pin of the host's); its indexes are what
+    apt-ftparchive makes of them again, dated the commit's time; InRelease
+    and Release.gpg are good signatures over that Release by the one key of
+    its keyring, the key that signed SHA256SUMS and the README publishes;
+    the keyring holds no secret and its .asc is the same key; and apt,
+    subscribed to it, updates with no warning and finds quarterwave at the
+    release's version for every architecture."""
+    work = fresh(os.path.join(work, "apt-repository"))
+    repo = os.path.join(outdir, table.name("repository"))
+    dist = f"dists/{table.name('suite')}"
+    component = table.name("component")
+    debs = {arch: table.expand(table.row("deb").file, version, arch) for arch in table.release_arches()}
+    expected = [table.name("keyring"), table.name("keyring-asc"), f"{dist}/InRelease", f"{dist}/Release",
+                f"{dist}/Release.gpg"]
+    for arch, deb in debs.items():
+        expected += [f"{dist}/{component}/binary-{arch}/Packages", f"pool/{component}/q/quarterwave/{deb}"]
+    listed = sorted(os.path.relpath(os.path.join(where, name), repo)
+                    for where, _, files in os.walk(repo) for name in files)
+    if listed != sorted(expected):
+        raise Failed(f"{repo} holds: {' '.join(listed)}")
+    for deb in debs.values():
+        if not filecmp.cmp(os.path.join(repo, "pool", component, "q/quarterwave", deb),
+                           os.path.join(outdir, deb), shallow=False):
+            raise Failed(f"{repo} holds another {deb} than the release")
+    epoch = source.epoch_in(os.path.join(outdir, table.expand(table.row("source_tarball").file, version)),
+                            version)
+    again = os.path.join(work, "again")
+    shutil.copytree(os.path.join(repo, "pool"), os.path.join(again, "pool"))
+    signing.apt_indexes(again, epoch, sorted(debs))
+    for index in [name for name in expected if name.startswith("dists/") and "Release." not in name
+                  and not name.endswith("InRelease")]:
+        if not filecmp.cmp(os.path.join(repo, index), os.path.join(again, index), shallow=False):
+            raise Failed(f"{repo}/{index} is not what apt-ftparchive makes of its packages, dated {epoch}")
+
+    keyring, key = the_key(outdir, version)
+    if ":secret" in output(["gpg", "--list-packets", keyring], stderr=subprocess.DEVNULL,
+                          env=dict(os.environ, GNUPGHOME=fresh(os.path.join(work, "gnupg")))):
+        raise Failed(f"{keyring} holds a secret key")
+    with open(os.path.join(repo, table.name("keyring-asc")), "rb") as armoured, open(keyring, "rb") as binary:
+        dearmored = subprocess.run(["gpg", "--dearmor"], stdin=armoured, capture_output=True, check=False).stdout
+        if dearmored != binary.read():
+            raise Failed(f"{table.name('keyring-asc')} is not the key of {table.name('keyring')}")
+    summed = verify(keyring, os.path.join(outdir, table.name("signature")), os.path.join(outdir, table.name("sums")))
+    signed = os.path.join(work, "signed")
+    inline = verify(keyring, "--output", signed, os.path.join(repo, dist, "InRelease"))
+    detached = verify(keyring, os.path.join(repo, dist, "Release.gpg"), os.path.join(repo, dist, "Release"))
+    if not (summed == inline == detached == key):
+        raise Failed(f"InRelease is signed by {inline}, Release.gpg by {detached}, "
+                     f"{table.name('signature')} by {summed}; the keyring holds {key}")
+    if not filecmp.cmp(signed, os.path.join(repo, dist, "Release"), shallow=False):
+        raise Failed(f"{repo}/{dist}/InRelease does not sign its Release")
+
+    apt = os.path.join(work, "apt")
+    env = private(apt, sources(f"file://{repo}/", keyring))
+    update(apt, env)
+    for arch in debs:
+        shown = output(["apt-cache", "show", f"quarterwave:{arch}"], env=env, stderr=subprocess.DEVNULL)
+        if f"\nVersion: {version}\n" not in "\n" + shown:
+            raise Failed(f"apt finds no quarterwave {version} for {arch} in {repo}")
+    return (f"the release's packages, indexes as apt-ftparchive makes them, signed by {key}; "
+            f"apt finds quarterwave {version} for {' '.join(debs)}")
+
+
+def installed():
+    return "ok installed" in output(["dpkg-query", "-W", "-f", "${Status}", "quarterwave"],
+                                    stderr=subprocess.DEVNULL)
+
+
+def check_apt_install(work, version, deb):
+    """As root, on a machine of the package's architecture: apt installs it,
+    the installed program passes every transcript and its man page is in
+    place, and apt removes it again."""
+    name = os.path.basename(deb)
+    if output(["dpkg-deb", "-f", deb, "Version"]).strip() != version:
+        raise Failed(f"{name} is not version {version}")
+    if installed():
+        raise Failed("quarterwave is installed on this machine already; not touching it")
+    work = fresh(os.path.join(work, "apt-install"))
+    apt = ["apt-get", "-o", "DPkg::Lock::Timeout=600"]
+    logged(apt + ["install", "-y", "--no-install-recommends", os.path.abspath(deb)],
+           os.path.join(work, "install.log"), f"apt-get did not install {name}")
+    faults = []
+    if not os.path.isfile("/usr/share/man/man1/quarterwave.1.gz"):
+        faults.append(f"{name} installed no /usr/share/man/man1/quarterwave.1.gz")
+    try:
+        transcripts("/usr/bin/quarterwave", os.path.join(work, "transcripts"))
+    except Failed as fault:
+        faults.append(str(fault))
+    try:
+        logged(apt + ["remove", "--purge", "-y", "quarterwave"], os.path.join(work, "remove.log"),
+               "apt-get did not remove quarterwave")
+    except Failed as fault:
+        faults.append(str(fault))
+    if os.path.exists("/usr/bin/quarterwave"):
+        faults.append("apt left /usr/bin/quarterwave behind")
+    if faults:
+        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} (its outputs: {work})")
+    return "installed by apt-get, every transcript passes, removed"

@@ -1,0 +1,212 @@
+"""The checks of a release, run on the very files it wrote:
+
+    python3 release/checks.py OUTDIR WORK       # every check of the release in OUTDIR
+    python3 release/checks.py --one CHECK WORK VERSION FILE... [ARCH]   # one, alone
+
+Each file is checked by the checks its row of release/artifacts.txt names,
+called as CHECK(WORK, VERSION, FILE[, ARCH]); a check whose name ends in +
+is called once with every file of its row. A signed release's signature and
+apt repository are checked too (check_signature and check_apt_repository,
+called with the release's folder). The checks run side by side, as many as
+there are cores, each in a process of its own with its output in a log in
+WORK, a line as each starts and as each ends, counting those done. WORK (a
+new or empty folder) goes when every check passed; else it stays, with every
+check's outputs, and the failure names it. A check run alone with --one
+keeps its outputs in WORK; its last line says what it showed.
+
+check_apt_install (as root, on an amd64 machine) installs a package with
+apt-get and removes it again; no release runs it, CI does."""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import time
+
+import check_apt
+import check_linux
+import check_zips
+import source
+import table
+from checking import Failed, fresh
+
+
+def check_source(work, version, tarball):
+    """The committed tree under one top folder and nothing else: its stamps
+    agree, its files make the tree its commit names (source.take_source),
+    and its name says the version its source gives, VERSION."""
+    top = os.path.basename(tarball)[:-len(".tar.gz")]
+    with tarfile.open(tarball) as opened:
+        names = opened.getnames()
+        if any(name != top and not name.startswith(top + "/") for name in names):
+            raise Failed(f"{tarball} has files outside {top}/")
+        if any(re.match(rf"{re.escape(top)}/(\.git|build[^/]*)/", name) for name in names):
+            raise Failed(f"{tarball} holds more than the committed source")
+        work = fresh(os.path.join(work, "source"))
+        opened.extractall(work)
+    try:
+        taken = source.take_source(os.path.join(work, top), os.path.join(work, "taken"),
+                                   os.path.join(work, "scan.git"))
+        given = source.version(os.path.join(work, top))
+    except source.Refusal as refusal:
+        raise Failed(str(refusal)) from refusal
+    if top != f"quarterwave-{given}":
+        raise Failed(f"{tarball} is named for another version than its source's, {given}")
+    if given != version:
+        raise Failed(f"{tarball} is version {given}, not {version}")
+    return f"the tree of commit {taken.commit}, whose fields make its id and time"
+
+
+def check_proof(work, version, proof):
+    """Names the version and commit, ends with the sweep's own result line,
+    a pass, and says in its first line when that sweep was not the whole
+    proof."""
+    with open(proof, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    if not lines or f"quarterwave {version}" not in lines[0]:
+        raise Failed(f"{proof} is not of version {version}")
+    if not any(re.fullmatch(r"commit: [0-9a-f]{40}", line) for line in lines):
+        raise Failed(f"{proof} names no commit")
+    result = re.fullmatch(r"stride ([0-9]+), [0-9]+ patterns checked, no mismatch", lines[-1])
+    if not result:
+        raise Failed(f"{proof} does not end with a passing sweep: {lines[-1]}")
+    if result.group(1) != "1" and "NOT THE WHOLE PROOF" not in lines[0]:
+        raise Failed(f"{proof} checks every {result.group(1)}th pattern but its first line does not say so")
+    return lines[0]
+
+
+def check_buildinfo(work, version, info):
+    """Names the version, the commit and, for each package, its
+    architecture and version."""
+    with open(info, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    if not lines or not re.match(rf"quarterwave {re.escape(version)}, commit [0-9a-f]{{40}}, built on Debian ",
+                                 lines[0]):
+        raise Failed(f"{info} names no version {version}, commit and system")
+    packages = lines[3:]
+    if not packages or not all(re.fullmatch(r"[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+", line) for line in packages):
+        raise Failed(f"{info} has lines that are not 'package:architecture version'")
+    if not any(line.startswith("cmake:") for line in packages):
+        raise Failed(f"{info} does not name cmake")
+    return f"{len(packages)} packages"
+
+
+CHECKS = {check.__name__: check for check in (
+    check_source, check_proof, check_buildinfo, check_linux.check_deb, check_linux.check_lintian,
+    check_linux.check_static, check_zips.check_windows, check_zips.check_wasi_zip,
+    check_zips.check_web_zip, check_zips.check_dos_zip, check_apt.check_signature,
+    check_apt.check_apt_repository, check_apt.check_apt_install)}
+
+
+def calls(outdir, version):
+    """Every check of the release in OUTDIR: (CHECK, FILE... [, ARCH])."""
+    found = []
+    for row in table.rows():
+        files = [(os.path.join(outdir, table.expand(row.file, version, arch)), arch)
+                 for arch in table.arches(row.file)]
+        for check in row.checks:
+            if check.endswith("+"):
+                found.append([check[:-1]] + [path for path, _ in files])
+                continue
+            found += [[check, path] + ([arch] if arch else []) for path, arch in files]
+    # A signed release's signature and repository lie outside the table, as
+    # they lie outside the sums.
+    if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
+        found += [["check_signature", outdir], ["check_apt_repository", outdir]]
+    return found
+
+
+def check_files(outdir, version):
+    """OUTDIR holds a release's files and nothing else, and its sums hold."""
+    expected = table.files(version)
+    if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
+        expected += table.signing_files()
+    listed = sorted(os.listdir(outdir))
+    if listed != sorted(expected):
+        differ = sorted(set(listed) ^ set(expected))
+        raise Failed(f"{outdir} holds other files than a release: {' '.join(differ)}")
+    with open(os.path.join(outdir, table.name("sums")), encoding="utf-8") as sums:
+        for line in sums:
+            digest, name = line.rstrip("\n").split("  ", 1)
+            with open(os.path.join(outdir, name), "rb") as summed:
+                if hashlib.sha256(summed.read()).hexdigest() != digest:
+                    raise Failed(f"{table.name('sums')} does not match {name}")
+
+
+def check_release(outdir, work):
+    """Every check of the release in OUTDIR, as the module's head says."""
+    outdir, work = os.path.abspath(outdir), os.path.abspath(work)
+    os.makedirs(work, exist_ok=True)
+    try:
+        version = source.version_in(outdir)
+    except source.Refusal as refusal:
+        raise Failed(str(refusal)) from refusal
+    check_files(outdir, version)
+    check_linux.libc_lists(os.path.join(work, "apt"))
+    todo = calls(outdir, version)
+    cores = len(os.sched_getaffinity(0))
+    running, started, done, failed, begun = {}, 0, 0, 0, time.monotonic()
+
+    def stamp():
+        return f"    [+{time.monotonic() - begun:.0f} s]"
+
+    while done < len(todo):
+        if len(running) < cores and started < len(todo):
+            index, call = started, todo[started]
+            started += 1
+            log = os.path.join(work, f"check-{index + 1}.log")
+            with open(log, "wb") as into:
+                process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", call[0],
+                                            work, version] + call[1:], stdin=subprocess.DEVNULL,
+                                           stdout=into, stderr=subprocess.STDOUT)
+            running[process] = (index, log, time.monotonic())
+            print(f"{stamp()} started {index + 1} of {len(todo)}: {shown(call)}", flush=True)
+            continue
+        time.sleep(0.2)
+        for process in [each for each in running if each.poll() is not None]:
+            index, log, since = running.pop(process)
+            done += 1
+            took = f"in {time.monotonic() - since:.0f} s"
+            with open(log, encoding="utf-8", errors="replace") as said:
+                lines = said.read().splitlines()
+            if process.returncode == 0:
+                print(f"{stamp()} passed {done} of {len(todo)} {took}: {lines[-1] if lines else ''}", flush=True)
+            else:
+                failed += 1
+                print(f"{stamp()} FAILED {done} of {len(todo)} {took}: {shown(todo[index])} (its log: {log})",
+                      file=sys.stderr, flush=True)
+                sys.stderr.writelines(f"      {line}\n" for line in lines)
+    if failed:
+        raise Failed(f"the release in {outdir} has {failed} faults (above); every check's outputs are kept in {work}")
+    shutil.rmtree(work)
+
+
+def shown(call):
+    """A check's call as a line says it: its files by their names."""
+    return " ".join([call[0]] + [os.path.basename(each.rstrip("/")) for each in call[1:]])
+
+
+def main(argv):
+    try:
+        if argv[:1] == ["--one"] and len(argv) >= 5 and argv[1] in CHECKS:
+            name, work, version, files = argv[1], os.path.abspath(argv[2]), argv[3], argv[4:]
+            os.makedirs(work, exist_ok=True)
+            paths = [os.path.abspath(each) if os.path.exists(each) else each for each in files]
+            said = CHECKS[name](work, version, *paths)
+            print(f"{shown([name] + files)}: {said}")
+            return 0
+        if len(argv) == 2 and not argv[0].startswith("-"):
+            check_release(argv[0], argv[1])
+            return 0
+    except Failed as fault:
+        print(f"{argv[1] if argv[0] == '--one' else 'check_release'}: {fault}", file=sys.stderr)
+        return 1
+    print(__doc__.split("\n\n", 1)[1], file=sys.stderr)
+    print("checks: " + " ".join(CHECKS), file=sys.stderr)
+    return 0 if argv[:1] in (["--help"], ["-h"]) else 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
