@@ -15,15 +15,12 @@ import time
 
 import archives
 import table
+from source import Failed
 
 sys.path.insert(0, os.path.join(table.ROOT, "tools"))
 import packages as groups  # noqa: E402  (tools/packages.py, beside the release's folder)
 
 Context = collections.namedtuple("Context", "src work artifacts version commit epoch sweep_stride jobs")
-
-
-class Failed(Exception):
-    """A build step that failed; its log's end has been shown."""
 
 
 def say(line):

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 import table
-from source import Refusal
+from source import Failed, Refusal
 
 PREFIX = "QUARTERWAVE_GPG_"
 PASSED = ["TERM", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
@@ -104,7 +104,7 @@ def sign(caller, key, mode, path, output):
     done = gpg(caller, "--local-user", key, "--digest-algo", "SHA512", "--armor", "--output",
                output, mode, path)
     if done.returncode != 0:
-        raise Refusal(f"gpg could not sign {os.path.basename(path)}: "
+        raise Failed(f"gpg could not sign {os.path.basename(path)}: "
                       f"{done.stderr.decode(errors='replace').strip().splitlines()[-1:]}")
 
 
@@ -132,11 +132,11 @@ def export(caller, key, repo):
     for path, armour in ((keyring, []), (os.path.join(repo, table.name("keyring-asc")), ["--armor"])):
         done = gpg(caller, "--export-options", "export-minimal", *armour, "--export", key)
         if done.returncode != 0 or not done.stdout:
-            raise Refusal(f"gpg exported no public key {key}")
+            raise Failed(f"gpg exported no public key {key}")
         with open(path, "wb") as file:
             file.write(done.stdout)
     if fingerprints(keyring) != [key]:
-        raise Refusal(f"the exported keyring holds {fingerprints(keyring)}, not {key} alone")
+        raise Failed(f"the exported keyring holds {fingerprints(keyring)}, not {key} alone")
 
 
 def apt_ftparchive(args, cwd):

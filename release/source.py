@@ -37,7 +37,11 @@ Taken = collections.namedtuple("Taken", "commit epoch")
 
 
 class Refusal(Exception):
-    """What stops a release, in one line."""
+    """What stops a release before any build, in one line."""
+
+
+class Failed(Exception):
+    """A step of the release that failed, in one line (its log's end shown)."""
 
 
 def git(args, env=None, **run):
