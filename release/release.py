@@ -164,10 +164,10 @@ def release(args, work, caller):
     with open(os.path.join(artifacts, sums), "w", encoding="utf-8") as file:
         file.write(lines)
     if key:
-        build.say(f"--- {' and '.join(signing.signing_files())}/, the apt repository, signed by {key}")
+        build.say(f"--- {' and '.join(table.signing_files())}/, the apt repository, signed by {key}")
         signing.sign_release(caller, key, artifacts, version, got.epoch)
     else:
-        build.say(f"--- not signed: no {' and no '.join(signing.signing_files())}/ "
+        build.say(f"--- not signed: no {' and no '.join(table.signing_files())}/ "
                   "(--signing-key FINGERPRINT signs)")
     if args.check:
         build.say(f"--- checking every artifact [+{round(time.monotonic() - began)} s]")
