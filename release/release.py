@@ -89,7 +89,7 @@ def start(argv, args):
     if args.signing_key:
         env.update(signing.passed_environment())
     os.umask(0o022)
-    os.execve("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__), "--inside", work,
+    os.execve("/usr/bin/python3", ["/usr/bin/python3", "-B", os.path.abspath(__file__), "--inside", work,
                                    *argv], env)
     return 1
 

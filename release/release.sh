@@ -4,5 +4,6 @@
 #
 #   release/release.sh [--sweep-stride N] [--no-check] [--signing-key FINGERPRINT] OUTDIR
 #
-# Debian's own python3, whatever else is first on the caller's PATH.
-exec /usr/bin/python3 "$(dirname "$0")/release.py" "$@"
+# Debian's own python3, whatever else is first on the caller's PATH, writing
+# no __pycache__ into the source it releases.
+exec /usr/bin/python3 -B "$(dirname "$0")/release.py" "$@"
