@@ -1,9 +1,10 @@
 #ifndef QUARTERWAVE_CASE_NAME_H
 #define QUARTERWAVE_CASE_NAME_H
 
-// Test names spelled from the case itself, so that `ctest -R 14_2` finds the
-// cases for 14.2: letters and digits as they are, a point or a space as '_',
-// signs and other blanks as words, any other byte in hex. Long texts keep
+// Test names spelled from the case itself, so that `ctest -R '14[._]2'` finds
+// the cases for 14.2 (a transcript's name keeps its point): letters and
+// digits as they are, a point or a space as '_', signs and other blanks as
+// words, any other byte in hex. Long texts keep
 // their head and tail, where such cases differ. GoogleTest refuses two cases
 // of one name, so a pair that spells alike fails at once.
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # clang-tidy over src/ with the checked-in .clang-tidy, and clang-format over
-# all our C and C++ sources with the checked-in .clang-format: no finding, no
-# file that formatting would change.
+# every tracked C and C++ file, wherever it is, with the checked-in
+# .clang-format: no finding, no file that formatting would change.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,8 +24,7 @@ done
 
 echo "--- clang-format --dry-run --Werror"
 clang-format --version
-mapfile -t sources < <(git ls-files -- 'src/*' 'tests/*' 'proof/*' 'fuzz/*' 'bench/*' 'dos/*' |
-  grep -E '\.(c|cc|cpp|h|hpp)$')
+mapfile -t sources < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
 echo "${#sources[@]} files"
 unformatted=()
 for source in "${sources[@]}"; do
