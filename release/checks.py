@@ -158,7 +158,7 @@ def check_release(outdir, work):
             started += 1
             log = os.path.join(work, f"check-{index + 1}.log")
             with open(log, "wb") as into:
-                process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", call[0],
+                process = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--one", call[0],
                                             work, version] + call[1:], stdin=subprocess.DEVNULL,
                                            stdout=into, stderr=subprocess.STDOUT)
             running[process] = (index, log, time.monotonic())

@@ -18,17 +18,17 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 source tools/packages.sh
-source tools/node.sh
 
 echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
 install_packages web
 node --version
 
-echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
-web_node_modules
-
 build=build-web
 rm -rf "$build"
+# The page's tests and their npm packages in a folder of the build's, not in
+# the source's web/.
+echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
+browser_test="$(python3 tools/node.py web-tests "$build/web-tests")"
 echo "--- building for wasm32-wasi into $build"
 cmake --preset wasi-test
 cmake --build --preset wasi-test
@@ -40,21 +40,20 @@ page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
 
 echo "--- Debian 12's own node 18: every transcript, a terminal and the runner's checks"
-node18="$PWD/$build/node18"
-node18_unpack "$node18"
-"$node18/node" --version
-cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18/node;--no-warnings;$(wasi_runner)" \
+node18="$(python3 tools/node.py node18 "$build/node18")"
+"$node18" --version
+cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18;--no-warnings;$PWD/web/wasi-run.mjs" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake
 node web/test/wasi-terminal.mjs --module "$build/web/quarterwave.wasm" \
-  --cases tests/transcripts/cases.jsonl --node "$node18/node"
+  --cases tests/transcripts/cases.jsonl --node "$node18"
 node web/test/wasi-runner.mjs --module "$build/web/quarterwave.wasm" \
-  --cases tests/transcripts/cases.jsonl --node "$node18/node"
+  --cases tests/transcripts/cases.jsonl --node "$node18"
 
 echo "--- the page in chromium, firefox-esr and WebKitGTK"
 # The same page with other bytes, for the service worker's update.
 node web/build-page.mjs "$build/web/quarterwave-page.wasm" changed-build \
   "$build/web/apple-touch-icon.png" "$build/web/page-changed"
-xvfb-run -a node web/test/browser.mjs --page "$page" --cases tests/transcripts/cases.jsonl \
+xvfb-run -a node "$browser_test" --page "$page" --cases tests/transcripts/cases.jsonl \
   --changed-page "$build/web/page-changed" --screenshots "$PWD/$build/web/screenshots"
 ls "$build/web/screenshots"
 

@@ -6,14 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source tools/packages.sh
-source tools/windows.sh
 
 echo "--- installing mingw-w64 (win32 threads) and wine"
 install_packages windows
 
 wine="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-wine.XXXXXX")"
-wine_prefix_make "$wine"
-trap 'wine_prefix_remove "$wine"' EXIT
+echo "--- preparing the wine prefix $wine/prefix (tools/wine.py)"
+python3 tools/wine.py start "$wine"
+trap 'python3 tools/wine.py stop "$wine"' EXIT
+# ctest's emulator is wine in the prefix's environment.
+while read -r variable; do
+  export "${variable?}"
+done < <(python3 tools/wine.py environment "$wine")
+unset DISPLAY WAYLAND_DISPLAY
 
 build=build-windows
 echo "--- cross-building into $build (the release's .exe)"
@@ -22,7 +27,7 @@ cmake --build --preset windows
 
 exe="$build/quarterwave.exe"
 echo "--- DLLs $exe imports (none may come from MinGW)"
-check_dlls "$exe"
+python3 tools/wine.py dlls "$exe"
 
 echo "--- transcript tests under wine, line ends CR LF"
 ctest --preset windows
@@ -31,11 +36,12 @@ ctest --preset windows
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
 cases=0
+emulator="$(python3 tools/wine.py emulator "$wine")"
 # The cases as the build read them from the table: its transcript tests.
 names="$(ctest --preset windows -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
 [ -n "$names" ]
 for name in $names; do
-  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$(wine_emulator "$wine")" \
+  if output="$(cmake "-DPROGRAM=$exe" "-DEMULATOR=$emulator" \
         -DLINE_END=LF "-DCASE=$name" "-DWORK_DIR=$build/lf-results" \
         -P tests/run_transcripts.cmake 2>&1)"; then
     echo "$name: matched with LF line ends, so it was not written as a text stream" >&2

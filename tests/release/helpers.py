@@ -26,7 +26,7 @@ def run(args, **options):
     done = subprocess.run(args, capture_output=True, text=True, check=False, **options)
     if done.returncode != 0:
         sys.stderr.write(done.stdout + done.stderr)
-        raise Fault(f"failed ({done.returncode}): {' '.join(args)}")
+        raise Fault(f"failed ({done.returncode}): {' '.join(map(str, args))}")
     return done.stdout
 
 
