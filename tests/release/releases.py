@@ -250,6 +250,7 @@ def test(work):
     run(["git", "clone", "--quiet", ROOT, first])
     # en_US.UTF-8 in a folder of the test's own (LOCPATH): the machine's locales stay as they are.
     os.environ["LOCPATH"] = os.path.join(work, "locales")
+    os.makedirs(os.environ["LOCPATH"])
     run(["localedef", "-i", "en_US", "-f", "UTF-8", os.path.join(work, "locales", "en_US.UTF-8")])
     signed_release(work, first, key, gnupg)
     import source
