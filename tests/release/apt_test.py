@@ -158,6 +158,7 @@ def repack(deb, version, package, into):
     """DEB as PACKAGE at VERSION, in the folder INTO."""
     tree = os.path.join(into, "tree")
     shutil.rmtree(tree, ignore_errors=True)
+    os.makedirs(into, exist_ok=True)
     run(["dpkg-deb", "-R", deb, tree])
     control = os.path.join(tree, "DEBIAN", "control")
     with open(control, encoding="utf-8") as text:
@@ -172,9 +173,10 @@ def repack(deb, version, package, into):
     shutil.rmtree(tree)
 
 
-def later_repository(work, outdir, version, key, gnupg):
-    """The next version's repository, signed by the key, its Release saying
-    Origin: Debian; with quarterwave-other and coreutils 99.0 beside it."""
+def later_repository(work, outdir, version):
+    """The next version's packages, with quarterwave-other and coreutils
+    99.0 beside them, in a new repository folder (unsigned): its folder
+    and the later version."""
     released = version.split("+")[0]
     major, minor, patch = released.split(".")
     later = f"{major}.{minor}.{int(patch) + 1}"
@@ -186,16 +188,37 @@ def later_repository(work, outdir, version, key, gnupg):
     repack(amd64, "99.0", "coreutils", repo)
     epoch = source.epoch_in(os.path.join(outdir, f"quarterwave-{version}.tar.gz"), version)
     signing.apt_indexes(repo, epoch + 86400, sorted(table.release_arches()))
-    dist = os.path.join(repo, "dists", table.name("suite"))
-    with open(os.path.join(dist, "Release"), encoding="utf-8") as text:
-        release = re.sub(r"^(Origin|Label): .*$", r"\1: Debian", text.read(), flags=re.MULTILINE)
-    with open(os.path.join(dist, "Release"), "w", encoding="utf-8") as text:
-        text.write(release)
-    caller = {"GNUPGHOME": gnupg}
-    signing.sign(caller, key, "--clearsign", os.path.join(dist, "Release"), os.path.join(dist, "InRelease"))
-    signing.sign(caller, key, "--detach-sign", os.path.join(dist, "Release"), os.path.join(dist, "Release.gpg"))
-    signing.export(caller, key, repo)
     return repo, later
+
+
+def signed(repo, key, gnupg, origin=None):
+    """REPO's Release signed by the key, its Origin and Label made ORIGIN if given."""
+    dist = os.path.join(repo, "dists", table.name("suite"))
+    if origin:
+        with open(os.path.join(dist, "Release"), encoding="utf-8") as text:
+            release = re.sub(r"^(Origin|Label): .*$", rf"\1: {origin}", text.read(), flags=re.MULTILINE)
+        with open(os.path.join(dist, "Release"), "w", encoding="utf-8") as text:
+            text.write(release)
+    caller = {"GNUPGHOME": gnupg}
+    for mode, output in (("--clearsign", "InRelease"), ("--detach-sign", "Release.gpg")):
+        if os.path.exists(os.path.join(dist, output)):
+            os.remove(os.path.join(dist, output))
+        signing.sign(caller, key, mode, os.path.join(dist, "Release"), os.path.join(dist, output))
+    signing.export(caller, key, repo)
+
+
+def pinned(env, offered):
+    """quarterwave-other and coreutils of OFFERED's versions, from the
+    repository's host, stay at -1 and cannot be installed."""
+    for package, version in (("quarterwave-other", offered), ("coreutils", "99.0")):
+        chosen, policy = candidate(env, package)
+        if chosen == version or not re.search(rf"^ +{re.escape(version)} -1$", policy, re.MULTILINE):
+            raise Fault(f"the README's preferences let the repository give {package} {version}:\n{policy}")
+        done = subprocess.run(["apt-get", "-q", "install", "-s", package], env=env, capture_output=True,
+                              text=True, check=False)
+        if done.returncode == 0 and re.search(rf"^Inst {package} .*\({re.escape(version)} ", done.stdout, re.M):
+            raise Fault(f"apt-get install {package} would take {version} from the repository")
+        say(f"{package} {version} from the same host: pinned at -1, candidate {chosen}")
 
 
 def changed(work, readme, port, name, path, change):
@@ -268,8 +291,9 @@ def test(work):
         changed(work, readme, port, "deb", deb,
                 lambda text: text[:len(text) // 2] + bytes([text[len(text) // 2] ^ 0x5a]) + text[len(text) // 2 + 1:])
 
-        say("--- a later release, its Release saying Origin: Debian, replaces the folder; apt upgrade takes it")
-        later, next_version = later_repository(work, outdir, version, key, gnupg)
+        say("--- a later release replaces the folder; apt upgrade takes it")
+        later, next_version = later_repository(work, outdir, version)
+        signed(later, key, gnupg)
         shutil.rmtree(os.path.join(site, "apt"))
         shutil.copytree(later, os.path.join(site, "apt"))
         check_apt.update(user, env)
@@ -278,15 +302,24 @@ def test(work):
         if said != next_version:
             raise Fault(f"apt upgrade gave quarterwave {said}, not {next_version}")
         say(f"apt upgrade took quarterwave {next_version}")
-        for package, offered in (("quarterwave-other", next_version), ("coreutils", "99.0")):
-            chosen, policy = candidate(env, package)
-            if chosen == offered or not re.search(rf"^ +{re.escape(offered)} -1$", policy, re.MULTILINE):
-                raise Fault(f"the README's preferences let the repository give {package} {offered}:\n{policy}")
-            if subprocess.run(["apt-get", "-q", "install", "-s", f"{package}={offered}"], env=env,
-                              capture_output=True, check=False).returncode == 0:
-                raise Fault(f"{package} {offered} from the repository is installable")
-            say(f"{package} {offered} from the same host, whose Release says Origin: Debian: pinned at -1, "
-                f"candidate {chosen}")
+        pinned(env, next_version)
+
+        say("--- the same, its Release saying Origin: Debian and signed again")
+        signed(later, key, gnupg, "Debian")
+        shutil.rmtree(os.path.join(site, "apt"))
+        shutil.copytree(later, os.path.join(site, "apt"))
+        done = subprocess.run(["apt-get", "-q", "update"], env=env, capture_output=True, text=True, check=False)
+        said = [line for line in done.stderr.splitlines() if "changed its 'Origin'" in line]
+        if done.returncode == 0 or not said:
+            raise Fault(f"apt took a changed Origin for the subscribed host: {done.stdout}{done.stderr}")
+        say(f"the subscriber's apt refuses it: {said[0]}")
+        newcomer = subscribe(work, "newcomer", readme, port, "apt", "/var/lib/dpkg/status")
+        check_apt.update(os.path.join(work, "newcomer"), newcomer)
+        chosen, policy = candidate(newcomer, "quarterwave")
+        if chosen != next_version or not re.search(rf"^ +(\*\*\* )?{re.escape(next_version)} 500$", policy, re.MULTILINE):
+            raise Fault(f"a new subscriber is offered quarterwave {chosen}, not {next_version} at 500:\n{policy}")
+        say(f"a new subscriber is offered quarterwave {next_version} at 500, by the host")
+        pinned(newcomer, next_version)
     finally:
         if check_apt.installed():
             run(["apt-get", "-q", "remove", "--purge", "-y", "quarterwave"], env=env)
