@@ -76,7 +76,7 @@ def tarballs(work, version):
         commit = text.read().split()[0]
     other = "0123456789abcdef"[("0123456789abcdef".index(commit[0]) + 1) % 16] + commit[1:]
     cases = [
-        ("epoch-moved", f"was made at {epoch}, not at", "cmake/source-date-epoch",
+        ("epoch-moved", f"was made at {epoch}, not at {epoch + 1}", "cmake/source-date-epoch",
          lambda text: f"{epoch + 1}\n".encode()),
         ("commit-digit", f"make commit {commit}, not {other}", "cmake/source-commit",
          lambda text: other.encode() + text[40:]),
@@ -85,7 +85,8 @@ def tarballs(work, version):
                              count=1, flags=re.MULTILINE)),
         ("file-changed", "is not the tree of commit", "src/dialogue.cpp",
          lambda text: text.replace(b"MHz", b"MHZ")),
-        ("commit-line-added", "cmake/source-commit is not, byte for byte,", "cmake/source-commit",
+        # A line more gives cmake/source-commit more words than a commit and its tree.
+        ("commit-line-added", "cmake/source-commit (is not, byte for byte,|names no commit)", "cmake/source-commit",
          lambda text: text + b"another line\n"),
         ("epoch-line-ends", "cmake/source-date-epoch is not, byte for byte,", "cmake/source-date-epoch",
          lambda text: text + b"\n\n"),
@@ -96,7 +97,7 @@ def tarballs(work, version):
          lambda text: b" " + text.split(b"\n", 1)[0] + b" \n" + text.split(b"\n", 1)[1]),
     ]
     for name, wanted, path, change in cases:
-        refused(work, name, re.escape(wanted), edited(work, name, version, path, change))
+        refused(work, name, wanted, edited(work, name, version, path, change))
     refused(work, "stamp-symlink", "cmake/source-date-epoch is not a regular file",
             symlinked(work, "stamp-symlink", version, "cmake/source-date-epoch"))
     refused(work, "file-symlink", "is not the tree of commit", symlinked(work, "file-symlink", version, "LICENSE"))
