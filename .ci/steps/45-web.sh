@@ -17,11 +17,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
-source tools/packages.sh
 source tools/node.sh
 
-echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
-install_packages web
+echo "--- installing clang-$(cat cmake/llvm-version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
+/usr/bin/python3 tools/packages.py install web
 node --version
 
 echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"

@@ -5,11 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source tools/packages.sh
 source tools/windows.sh
 
 echo "--- installing mingw-w64 (win32 threads) and wine"
-install_packages windows
+/usr/bin/python3 tools/packages.py install windows
 
 wine="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-wine.XXXXXX")"
 wine_prefix_make "$wine"
