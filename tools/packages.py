@@ -23,8 +23,9 @@ sys.path.insert(0, os.path.join(ROOT, "release"))
 import table  # noqa: E402  (release/table.py: cmake/targets.txt)
 
 GROUPS = {
-    # .ci/run: the README's build and test command, and the release's tests.
-    "ci": "ca-certificates cmake make g++ libgtest-dev groff-base python3",
+    # .ci/run: the README's build and test command; the release's unit
+    # tests make clones with git and keys with gpg.
+    "ci": "ca-certificates cmake make g++ libgtest-dev groff-base python3 git gpg gpg-agent",
     "clang": "clang",
     "tidy": "clang clang-tidy clang-format",
     "fuzz": "clang libclang-rt-dev llvm",
