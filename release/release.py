@@ -95,7 +95,7 @@ def start(argv, args):
 
 
 def check_release(outdir, work):
-    """The checks of every file. TO REMOVE AT THE MERGE: until release/checks.py
+    """The checks of every file. TO REMOVE AT THE MERGE: until checks.py
     (the other half of the release) is on this branch, today's bash
     check_release runs them."""
     try:
