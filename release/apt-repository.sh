@@ -1,9 +1,8 @@
 # shellcheck shell=bash
-# Sourced by release/release-lib.sh: the signed release's apt repository,
-# written by Debian's apt-ftparchive and signed with the release's key, and
-# its check. Only defines functions.
+# Sourced by release/release-lib.sh: the check of the signed release's apt
+# repository, until the Python checks replace it (release/signing.py makes
+# the repository). Only defines functions.
 #
-#   apt_repository_make REPO EPOCH FINGERPRINT DEB...
 #   apt_private WORK REPO [DPKG-STATUS]   # apt subscribed to REPO, all in WORK
 #   check_apt_repository WORK VERSION OUTDIR
 #
@@ -50,55 +49,6 @@ apt_repository_indexes() {
     -o "$field::Date=$(LC_ALL=C date -u -d "@$epoch" '+%a, %d %b %Y %H:%M:%S UTC')" \
     release .) >"$repo/Release.new" || return 1
   mv "$repo/Release.new" "$dist/Release"
-}
-
-# apt_repository_sources: the deb822 source, for a user's
-# /etc/apt/sources.list.d/.
-apt_repository_sources() {
-  echo "# quarterwave's apt repository. URIs is left for the host: the maintainer"
-  echo "# who publishes this folder writes its address there."
-  echo "Types: deb"
-  echo "URIs: $apt_repository_placeholder"
-  echo "Suites: $apt_repository_suite"
-  echo "Components: $apt_repository_component"
-  echo "Signed-By: $apt_repository_keyring"
-}
-
-# apt_repository_preferences: for /etc/apt/preferences.d/, by the Origin the
-# Release file gives, since the host is not known here. The record that
-# names the package wins over the one for every package, whatever their order.
-apt_repository_preferences() {
-  echo "Explanation: the quarterwave repository gives the quarterwave package"
-  echo "Package: quarterwave"
-  echo "Pin: release o=$apt_repository_origin"
-  echo "Pin-Priority: 500"
-  echo
-  echo "Explanation: and no other"
-  echo "Package: *"
-  echo "Pin: release o=$apt_repository_origin"
-  echo "Pin-Priority: -1"
-}
-
-# apt_repository_make REPO EPOCH FINGERPRINT DEB...: the repository of the
-# DEBs in a new folder REPO, its Release dated EPOCH, signed by the key.
-apt_repository_make() {
-  local repo="$1" epoch="$2" key="$3" deb package arches=()
-  shift 3
-  for deb in "$@"; do
-    package="$(dpkg-deb -f "$deb" Package)"
-    mkdir -p "$repo/pool/$apt_repository_component/${package:0:1}/$package" &&
-      install -m 644 "$deb" "$repo/pool/$apt_repository_component/${package:0:1}/$package/" ||
-      return 1
-    arches+=("$(dpkg-deb -f "$deb" Architecture)")
-  done
-  mapfile -t arches < <(printf '%s\n' "${arches[@]}" | sort -u)
-  apt_repository_indexes "$repo" "$epoch" "${arches[@]}" || return 1
-  local dist="$repo/dists/$apt_repository_suite"
-  signing_sign "$key" --clearsign "$dist/Release" "$dist/InRelease" || return 1
-  signing_sign "$key" --detach-sign "$dist/Release" "$dist/Release.gpg" || return 1
-  signing_export "$key" "$repo/quarterwave-archive-keyring" || return 1
-  apt_repository_sources >"$repo/quarterwave.sources"
-  apt_repository_preferences >"$repo/quarterwave.pref"
 }
 
 # apt_private WORK REPO [DPKG-STATUS]: WORK/apt.conf, for APT_CONFIG, makes

@@ -11,6 +11,9 @@ import tarfile
 import time
 import zipfile
 
+# What writes the archives' bytes, for the build info.
+MODULES = (gzip, tarfile, zipfile)
+
 
 def mode_of(path):
     """0755 for a folder or a file anyone may run, 0644 for the rest."""

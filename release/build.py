@@ -300,6 +300,7 @@ def buildinfo(ctx, row, arch):
     for tool in ("cmake", "tar", "git", "python3", "node", "wasm-opt", "rsvg-convert", "groff",
                  "troff", "grotty"):
         found.add(os.path.realpath(shutil.which(tool)))
+    found.update(os.path.realpath(module.__file__) for module in archives.MODULES)
     for program in sorted(found):
         linked = subprocess.run(["ldd", program], capture_output=True, text=True, check=False).stdout
         found.update(os.path.realpath(path) for path in re.findall(r" => (/\S+) ", linked))

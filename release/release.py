@@ -95,7 +95,7 @@ def start(argv, args):
 
 
 def check_release(outdir, work):
-    """The checks of every file. TO REMOVE AT THE MERGE: until release/checks.py
+    """The checks of every file. TO REMOVE AT THE MERGE: until checks.py
     (the other half of the release) is on this branch, today's bash
     check_release runs them."""
     try:
@@ -122,8 +122,6 @@ def release(args, work, caller):
     if os.path.exists(args.outdir) and os.listdir(args.outdir):
         raise Refusal(f"{args.outdir} is not empty; give a new or empty folder")
     key = signing.check_key(caller, args.signing_key) if args.signing_key else None
-    os.makedirs(args.outdir, exist_ok=True)
-    outdir = os.path.realpath(args.outdir)
     began = time.monotonic()
     artifacts = os.path.join(work, "artifacts")
     taken = os.path.join(work, "stage", "source")
@@ -143,6 +141,8 @@ def release(args, work, caller):
     if faults:
         raise Refusal("\nrelease: ".join(faults))
     version = source.version(taken)
+    os.makedirs(args.outdir, exist_ok=True)
+    outdir = os.path.realpath(args.outdir)
     src = os.path.join(work, "stage", f"quarterwave-{version}")
     os.rename(taken, src)
     os.environ["SOURCE_DATE_EPOCH"] = str(got.epoch)

@@ -170,7 +170,8 @@ def take_source(tree, source, scan, objects=""):
             pass
         raise Refusal(f"{tree} is not the tree of commit {taken.commit}: a file was added, "
                       f"changed or lost (tree {made}, not {recorded}){differ}")
-    obj = commit_object(open(os.path.join(tree, "cmake/source-commit-object"), "rb").read())
+    with open(os.path.join(tree, "cmake/source-commit-object"), "rb") as stamp:
+        obj = commit_object(stamp.read())
     git(["hash-object", "-t", "commit", "-w", "--stdin"], env, input=obj)
     os.makedirs(source, exist_ok=True)
     archive = git(["-c", "tar.umask=0022", "archive", "--format=tar", taken.commit], env)

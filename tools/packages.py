@@ -23,8 +23,9 @@ sys.path.insert(0, os.path.join(ROOT, "release"))
 import table  # noqa: E402  (release/table.py: cmake/targets.txt)
 
 GROUPS = {
-    # .ci/run: the README's build and test command, and the release's tests.
-    "ci": "ca-certificates cmake make g++ libgtest-dev groff-base python3",
+    # .ci/run: the README's build and test command; the release's unit
+    # tests make clones with git and keys with gpg.
+    "ci": "ca-certificates cmake make g++ libgtest-dev groff-base python3 git gpg gpg-agent",
     "clang": "clang",
     "tidy": "clang clang-tidy clang-format",
     "fuzz": "clang libclang-rt-dev llvm",
@@ -39,7 +40,7 @@ GROUPS = {
     # The page in three browsers; MiniBrowser has no headless mode and runs
     # under xvfb-run, which needs xauth; the bench unzips a release's page.
     "web-check": "npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth unzip",
-    # The libraries of Debian 12's own node 18 (node18_unpack in tools/node.sh).
+    # The libraries of Debian 12's own node 18 (node18 in tools/node.py).
     "node18": "libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g",
     "web": "+wasi +web-check +node18 googletest",
     # The DOS build, its check in DOSBox, and its float helpers checked

@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang"
-source tools/packages.sh
-install_packages clang
+/usr/bin/python3 tools/packages.py install clang
 
 build=build-clang
 echo "--- building with clang++ into $build"

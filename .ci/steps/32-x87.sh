@@ -6,11 +6,9 @@
 # from Debian's sources in /usr/src/googletest.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source tools/packages.sh
-source tools/targets.sh
 
 echo "--- installing g++'s 32-bit headers and libraries"
-install_packages x87
+/usr/bin/python3 tools/packages.py install x87
 
 build=build-x87
 echo "--- building with -m32 -mfpmath=387 into $build"
@@ -19,7 +17,7 @@ cmake --build --preset x87
 
 echo "--- the program is 32-bit code"
 file -L "$build/quarterwave"
-check_elf_machine "$build/quarterwave" i386
+/usr/bin/python3 release/table.py elf "$build/quarterwave" i386
 
 # The core's float arithmetic is in compute_dimensions alone: it compares
 # the frequency with zero and halves the half wave twice. Everything else

@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang, clang-tidy and clang-format"
-source tools/packages.sh
-install_packages tidy
+/usr/bin/python3 tools/packages.py install tidy
 
 # A Debug configuration keeps the asserts, so the analyzer takes the
 # invariants they state as given.

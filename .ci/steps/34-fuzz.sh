@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing clang and its sanitizer and fuzzer runtimes"
-source tools/packages.sh
-install_packages fuzz
+/usr/bin/python3 tools/packages.py install fuzz
 
 build=build-fuzz
 echo "--- building the fuzz targets into $build"

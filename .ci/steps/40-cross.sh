@@ -9,20 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-source tools/packages.sh
-source tools/targets.sh
-targets_load
-
 # The targets whose row in cmake/targets.txt says cross. i686 is not one:
 # its code (i686, x87 arithmetic, the same g++ and glibc 2.36) is what
 # 32-x87.sh builds and tests in full natively, and the release's i386
 # programs go through every transcript under qemu-i386 (80-release.sh).
-targets=()
-for arch in "${target_arches[@]}"; do
-  case ",${target_uses[$arch]}," in *,cross,*) targets+=("$arch") ;; esac
-done
+mapfile -t targets < <(/usr/bin/python3 release/table.py arches cross)
 echo "--- installing the cross compilers, qemu-user and GoogleTest's sources"
-install_packages cross
+/usr/bin/python3 tools/packages.py install cross
 
 work=build-cross
 rm -rf "$work"
@@ -38,7 +31,7 @@ check_target() {
   cmake --preset "$arch"
   cmake --build --preset "$arch"
   readelf -h "$build/quarterwave" | grep -E 'Class|Data|Machine'
-  check_elf_machine "$build/quarterwave" "$arch"
+  /usr/bin/python3 release/table.py elf "$build/quarterwave" "$arch"
 
   ctest --preset "$arch"
   grep -h '^stride' "$build/Testing/Temporary/LastTest.log"

@@ -17,10 +17,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
-source tools/packages.sh
 
-echo "--- installing clang-$(llvm_version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
-install_packages web
+echo "--- installing clang-$(cat cmake/llvm-version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
+/usr/bin/python3 tools/packages.py install web
 node --version
 
 build=build-web
@@ -28,7 +27,7 @@ rm -rf "$build"
 # The page's tests and their npm packages in a folder of the build's, not in
 # the source's web/.
 echo "--- npm ci (puppeteer-core, selenium-webdriver, axe-core; no browser is downloaded)"
-browser_test="$(python3 tools/node.py web-tests "$build/web-tests")"
+browser_test="$(/usr/bin/python3 -B tools/node.py web-tests "$build/web-tests")"
 echo "--- building for wasm32-wasi into $build"
 cmake --preset wasi-test
 cmake --build --preset wasi-test
@@ -40,7 +39,7 @@ page="$build/web/page"
 ls -l "$build/web/quarterwave.wasm" "$page"
 
 echo "--- Debian 12's own node 18: every transcript, a terminal and the runner's checks"
-node18="$(python3 tools/node.py node18 "$build/node18")"
+node18="$(/usr/bin/python3 -B tools/node.py node18 "$build/node18")"
 "$node18" --version
 cmake "-DPROGRAM=$build/web/quarterwave.wasm" "-DEMULATOR=$node18;--no-warnings;$PWD/web/wasi-run.mjs" \
   "-DWORK_DIR=$build/node18/transcripts" -P tests/run_transcripts.cmake

@@ -6,11 +6,10 @@
 # on this machine over every float the program gives them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source tools/packages.sh
 
 # g++ -m16 takes its headers where -m32 does, from g++-N-multilib.
 echo "--- installing dosbox and g++'s 32-bit headers"
-install_packages dos
+/usr/bin/python3 tools/packages.py install dos
 
 build=build-dos
 echo "--- building the DOS program into $build"

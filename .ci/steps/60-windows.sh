@@ -5,19 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source tools/packages.sh
-
 echo "--- installing mingw-w64 (win32 threads) and wine"
-install_packages windows
+/usr/bin/python3 tools/packages.py install windows
 
 wine="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-wine.XXXXXX")"
 echo "--- preparing the wine prefix $wine/prefix (tools/wine.py)"
-python3 tools/wine.py start "$wine"
-trap 'python3 tools/wine.py stop "$wine"' EXIT
+/usr/bin/python3 -B tools/wine.py start "$wine"
+trap '/usr/bin/python3 -B tools/wine.py stop "$wine"' EXIT
 # ctest's emulator is wine in the prefix's environment.
 while read -r variable; do
   export "${variable?}"
-done < <(python3 tools/wine.py environment "$wine")
+done < <(/usr/bin/python3 -B tools/wine.py environment "$wine")
 unset DISPLAY WAYLAND_DISPLAY
 
 build=build-windows
@@ -27,7 +25,7 @@ cmake --build --preset windows
 
 exe="$build/quarterwave.exe"
 echo "--- DLLs $exe imports (none may come from MinGW)"
-python3 tools/wine.py dlls "$exe"
+/usr/bin/python3 -B tools/wine.py dlls "$exe"
 
 echo "--- transcript tests under wine, line ends CR LF"
 ctest --preset windows
@@ -36,7 +34,7 @@ ctest --preset windows
 # CR LF itself, and that the comparison above is not blind to line ends.
 echo "--- each recorded case, compared with LF line ends, must differ"
 cases=0
-emulator="$(python3 tools/wine.py emulator "$wine")"
+emulator="$(/usr/bin/python3 -B tools/wine.py emulator "$wine")"
 # The cases as the build read them from the table: its transcript tests.
 names="$(ctest --preset windows -N -R '^transcript\.' | sed -n 's/^ *Test *#[0-9]*: transcript\.//p')"
 [ -n "$names" ]

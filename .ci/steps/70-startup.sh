@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 echo "--- installing valgrind, GNU time and a C compiler"
-source tools/packages.sh
-install_packages startup
+/usr/bin/python3 tools/packages.py install startup
 
 echo "--- building quarterwave into build-startup and measuring its start-up"
 bash bench/startup.sh

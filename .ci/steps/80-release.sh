@@ -17,7 +17,7 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 
 echo "--- installing what a release needs, and diffoscope"
-python3 tools/packages.py install release-ci
+/usr/bin/python3 -B tools/packages.py install release-ci
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release-check.XXXXXX")"
 mkdir "$work/tmp"
