@@ -129,6 +129,17 @@ def keys(work, outdir, version, key, readme):
         signing.export(caller, other, repo)
         for each in ("check_signature", "check_apt_repository"):
             refused_check(each, os.path.join(work, "resigned-checks"), version, resigned, "publishes")
+        say("--- a repository that brings a .sources and a pin of its own")
+        hostile = os.path.join(work, "hostile")
+        shutil.copytree(outdir, hostile)
+        armoured = signing.gpg(caller, "--armor", "--export", other).stdout.decode()
+        with open(os.path.join(hostile, table.name("repository"), "quarterwave.sources"), "w",
+                  encoding="ascii") as text:
+            text.write(check_apt.sources("https://HOST/apt/", "\n " + armoured.replace("\n", "\n ")))
+        with open(os.path.join(hostile, table.name("repository"), "quarterwave.pref"), "w",
+                  encoding="ascii") as text:
+            text.write("Package: *\nPin: release o=quarterwave\nPin-Priority: 1001\n")
+        refused_check("check_apt_repository", os.path.join(work, "hostile-checks"), version, hostile, "holds:")
     finally:
         key_remove(other_home)
 
