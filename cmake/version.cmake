@@ -14,7 +14,7 @@
 # clone the same placeholders are filled in by git log, so a clone, a
 # shallow clone and the commit's tarball give one name; no tag or parent is
 # looked at. The release holds the stamps against the tree and the commit's
-# id (release/release-lib.sh), so an edited stamp is refused, not named.
+# id (release/source.py), so an edited stamp is refused, not named.
 #
 # The time in the texts is SOURCE_DATE_EPOCH: from the environment, else
 # the commit's. With no commit to name (no clone, no tarball) the version is

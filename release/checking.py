@@ -7,12 +7,10 @@ import subprocess
 import sys
 import zipfile
 
+from source import Failed  # a check's fault is a failed step of the release
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
-
-
-class Failed(Exception):
-    """A check's fault: one line saying what is wrong."""
 
 
 def output(args, stderr=subprocess.PIPE, **options):

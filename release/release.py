@@ -95,20 +95,8 @@ def start(argv, args):
 
 
 def check_release(outdir, work):
-    """The checks of every file. TO REMOVE AT THE MERGE: until checks.py
-    (the other half of the release) is on this branch, today's bash
-    check_release runs them."""
-    try:
-        import checks
-    except ImportError:
-        shim = ('source release/release-lib.sh && release_rows() { sed -e "/^#/d" -e "/^name /d" '
-                '-e "/^[[:space:]]*$/d" -e "s/[[:space:]][[:space:]]*/ /g" release/artifacts.txt; } '
-                '&& check_release "$0" "$1"')
-        done = subprocess.run(["bash", "-euo", "pipefail", "-c", shim, outdir, work], cwd=table.ROOT,
-                              check=False)
-        if done.returncode != 0:
-            raise Failed("the checks failed (above)")
-        return
+    """The checks of every file (release/checks.py)."""
+    import checks
     checks.check_release(outdir, work)
 
 

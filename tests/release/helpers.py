@@ -166,11 +166,10 @@ def key_remove(home):
 
 def main(test, argv):
     """TEST(ARGV...) as a script: a fault is one line and status 1."""
-    import checking
     import source
     try:
         test(*argv)
-    except (Fault, checking.Failed, source.Refusal) as fault:
+    except (Fault, source.Failed, source.Refusal) as fault:
         print(f"release test: {fault}", file=sys.stderr)
         return 1
     return 0
