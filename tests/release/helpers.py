@@ -161,7 +161,13 @@ def key_remove(home):
     if os.path.isdir(home):
         subprocess.run(["gpgconf", "--kill", "all"], env=dict(os.environ, GNUPGHOME=home),
                        stderr=subprocess.DEVNULL, check=False)
-        shutil.rmtree(home)
+        # The agent may still be removing its sockets as it ends.
+        for _ in range(10):
+            shutil.rmtree(home, ignore_errors=True)
+            if not os.path.exists(home):
+                return
+            time.sleep(0.2)
+        raise Fault(f"{home} would not go")
 
 
 def main(test, argv):
