@@ -2,6 +2,7 @@
 (check_wasi_zip, under node and Debian 12's node 18), the page
 (check_web_zip, in three engines) and DOS (check_dos_zip, in DOSBox). Each is
 called as CHECK(WORK, VERSION, FILE) and returns its line."""
+import glob
 import os
 import re
 import shutil
@@ -74,7 +75,9 @@ def check_wasi_zip(work, version, archive):
         transcripts(os.path.join(folder, "quarterwave.wasm"),
                     os.path.join(work, "wasi", "transcripts-" + label), [each, "--no-warnings", runner])
         said.append(output([each, "--version"]).strip())
-    return f"every transcript passes under node {said[0]} and {said[1]}"
+    debian = output(["dpkg-deb", "-f"] + glob.glob(os.path.join(work, "wasi", "node18", "debs", "nodejs_*.deb"))
+                    + ["Version"]).strip()
+    return f"every transcript passes under node {said[0]} and {said[1]} (Debian's nodejs {debian}, by apt)"
 
 
 def png_size(path):
@@ -121,7 +124,7 @@ def check_web_zip(work, version, archive):
            log, f"the page in {archive} failed in a browser")
     with open(log, encoding="utf-8", errors="replace") as said:
         lines = [line.strip() for line in said if line.startswith("browser:")]
-    return f"{lines[-1] if lines else 'no browser line'}"
+    return f"npm ci from web/package-lock.json; {lines[-1] if lines else 'no browser line'}"
 
 
 EIGHT_THREE = re.compile(r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?(/[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?)*/?$")

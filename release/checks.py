@@ -168,14 +168,14 @@ def check_release(outdir, work):
         for process in [each for each in running if each.poll() is not None]:
             index, log, since = running.pop(process)
             done += 1
-            took = f"in {time.monotonic() - since:.0f} s"
+            took = f"{time.monotonic() - since:.0f} s"
             with open(log, encoding="utf-8", errors="replace") as said:
                 lines = said.read().splitlines()
             if process.returncode == 0:
-                print(f"{stamp()} passed {done} of {len(todo)} {took}: {lines[-1] if lines else ''}", flush=True)
+                print(f"{stamp()} passed {done} of {len(todo)}: {lines[-1] if lines else ''} ({took})", flush=True)
             else:
                 failed += 1
-                print(f"{stamp()} FAILED {done} of {len(todo)} {took}: {shown(todo[index])} (its log: {log})",
+                print(f"{stamp()} FAILED {done} of {len(todo)}: {shown(todo[index])} ({took}; its log: {log})",
                       file=sys.stderr, flush=True)
                 sys.stderr.writelines(f"      {line}\n" for line in lines)
     if failed:
@@ -200,12 +200,12 @@ def main(argv):
         if len(argv) == 2 and not argv[0].startswith("-"):
             check_release(argv[0], argv[1])
             return 0
-    except Failed as fault:
+    except (Failed, subprocess.CalledProcessError, OSError) as fault:
         print(f"{argv[1] if argv[0] == '--one' else 'check_release'}: {fault}", file=sys.stderr)
         return 1
-    print(__doc__.split("\n\n", 1)[1], file=sys.stderr)
-    print("checks: " + " ".join(CHECKS), file=sys.stderr)
-    return 0 if argv[:1] in (["--help"], ["-h"]) else 2
+    helped = argv[:1] in (["--help"], ["-h"])
+    print(__doc__.split("\n\n", 1)[1] + "\nchecks: " + " ".join(CHECKS), file=sys.stdout if helped else sys.stderr)
+    return 0 if helped else 2
 
 
 if __name__ == "__main__":
