@@ -70,9 +70,9 @@ def private(work, sources_text, preferences="", status="/dev/null"):
     for each in ("sources.list.d", "preferences.d", "trusted.gpg.d", "state/lists/partial",
                  "cache/archives/partial"):
         os.makedirs(os.path.join(work, each), exist_ok=True)
-    with open(os.path.join(work, "sources.list.d", "quarterwave.sources"), "w", encoding="utf-8") as text:
+    with open(os.path.join(work, "sources.list.d", "subscribed.sources"), "w", encoding="utf-8") as text:
         text.write(sources_text)
-    with open(os.path.join(work, "preferences.d", "quarterwave.pref"), "w", encoding="utf-8") as text:
+    with open(os.path.join(work, "preferences.d", "subscribed.pref"), "w", encoding="utf-8") as text:
         text.write(preferences)
     settings = [("Dir::State", "state"), ("Dir::Cache", "cache"), ("Dir::Etc::SourceList", "sources.list"),
                 ("Dir::Etc::SourceParts", "sources.list.d"), ("Dir::Etc::Preferences", "preferences"),

@@ -9,6 +9,7 @@ import subprocess
 import tarfile
 
 import table
+from check_apt import private
 from checking import ROOT, Failed, fresh, logged, output, transcripts
 
 
@@ -21,6 +22,12 @@ def libc_packages():
     return ["libc6", "libgcc-s1", f"gcc-{gcc_version()}-base"]
 
 
+# Debian 12 and its security updates, as apt verifies them.
+DEBIAN = "\n".join(f"Types: deb\nURIs: http://deb.debian.org/{site}\nSuites: {suite}\nComponents: main\n"
+                   "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
+                   for site, suite in (("debian", "bookworm"), ("debian-security", "bookworm-security")))
+
+
 def libc_lists(apt):
     """In the folder APT, once: a private apt configuration (APT/apt.conf)
     with its own lists, cache and empty status, subscribed to Debian 12 and
@@ -29,21 +36,7 @@ def libc_lists(apt):
     debs = os.path.join(apt, "debs")
     if os.path.isdir(debs):
         return
-    for each in ("lists/partial", "cache/archives/partial", "parts"):
-        os.makedirs(os.path.join(apt, each), exist_ok=True)
-    keyring = "/usr/share/keyrings/debian-archive-keyring.gpg"
-    with open(os.path.join(apt, "sources.list"), "w", encoding="utf-8") as sources:
-        for suite in ("debian bookworm", "debian-security bookworm-security"):
-            site, name = suite.split()
-            sources.write(f"deb [signed-by={keyring}] http://deb.debian.org/{site} {name} main\n")
-    settings = [("Dir::Etc::SourceList", f"{apt}/sources.list"), ("Dir::Etc::SourceParts", f"{apt}/parts"),
-                ("Dir::State::Lists", f"{apt}/lists"), ("Dir::State::status", "/dev/null"),
-                ("Dir::Cache", f"{apt}/cache"), ("APT::Sandbox::User", "root"),
-                ("Acquire::Languages", "none"), ("APT::Architecture", "amd64")]
-    settings += [("APT::Architectures::", arch) for arch in table.release_arches()]
-    with open(os.path.join(apt, "apt.conf"), "w", encoding="utf-8") as conf:
-        conf.writelines(f'{name} "{value}";\n' for name, value in settings)
-    env = dict(os.environ, APT_CONFIG=os.path.join(apt, "apt.conf"))
+    env = private(apt, DEBIAN)
     logged(["apt-get", "-q", "update"], os.path.join(apt, "update.log"),
            "apt-get update of the private lists failed", env=env)
     wanted = [f"{package}:{arch}" for arch in table.release_arches() for package in libc_packages()]
