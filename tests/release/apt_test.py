@@ -9,7 +9,8 @@ it in WORK/gnupg (releases.py makes both), as root on an amd64 Debian 12:
   fingerprint; with a second key appended to the keyring it prints two, and
   check_signature and check_apt_repository refuse that keyring. A release
   whose keyring was replaced and everything signed again with another key
-  is refused by both too: its README publishes the first key.
+  is refused by both too: its README publishes the first key. A repository
+  that brings a .sources (naming a key of its own) and a pin is refused.
 - Debian's own apt, with lists, cache, state and trusted keys of its own,
   subscribed by the README's .sources and preferences, the host filled in
   as 127.0.0.1, to the repository served over http on 127.0.0.1 (so the pin
@@ -284,7 +285,7 @@ def test(work):
             raise Fault(f"apt finds quarterwave {found and found.group(1)} for {arch}, not {version}")
     say(f"apt finds quarterwave {version} for {' '.join(table.release_arches())}")
     try:
-        run(["apt-get", "-q", "install", "-y", "quarterwave"], env=env)
+        run(["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "quarterwave"], env=env)
         said = run(["dpkg-query", "-W", "-f", "${Version} ${Architecture}", "quarterwave"])
         if said != f"{version} amd64":
             raise Fault(f"apt installed quarterwave {said}, not {version} amd64")
@@ -308,7 +309,7 @@ def test(work):
         shutil.rmtree(os.path.join(site, "apt"))
         shutil.copytree(later, os.path.join(site, "apt"))
         check_apt.update(user, env)
-        run(["apt-get", "-q", "upgrade", "-y"], env=env)
+        run(["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600", "upgrade", "-y"], env=env)
         said = run(["dpkg-query", "-W", "-f", "${Version}", "quarterwave"])
         if said != next_version:
             raise Fault(f"apt upgrade gave quarterwave {said}, not {next_version}")
@@ -333,7 +334,7 @@ def test(work):
         pinned(newcomer, next_version)
     finally:
         if check_apt.installed():
-            run(["apt-get", "-q", "remove", "--purge", "-y", "quarterwave"], env=env)
+            run(["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600", "remove", "--purge", "-y", "quarterwave"], env=env)
     if os.path.exists("/usr/bin/quarterwave"):
         raise Fault("apt left /usr/bin/quarterwave behind")
     say("apt removed quarterwave")
