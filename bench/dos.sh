@@ -14,12 +14,10 @@
 # when a goal is missed or a run does not do what it must.
 #
 # Without a build folder, the program is built in build-dos-bench. Needs
-# the packages of tools/packages.sh's dos group.
+# the packages of tools/packages.py's dos group.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=tools/packages.sh
-source "$root/tools/packages.sh"
-missing="$(packages_missing dos | paste -sd ' ')"
+missing="$(/usr/bin/python3 "$root/tools/packages.py" missing dos | paste -sd ' ')"
 if [ -n "$missing" ]; then
   echo "dos: missing: $missing (apt-get install --no-install-recommends $missing)" >&2
   exit 2

@@ -16,18 +16,16 @@
 # Without a build folder, quarterwave is built in build-startup as a user
 # would build it. --static measures the static program of the release
 # (QUARTERWAVE_STATIC, built in build-startup-static without a folder) against
-# the same dynamic floor. Needs the packages of tools/packages.sh's startup
+# the same dynamic floor. Needs the packages of tools/packages.py's startup
 # group (valgrind, GNU time, cc, cmake).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=tools/packages.sh
-source "$root/tools/packages.sh"
 
 guard_ratio=1.5
 goal_ratio=1.25
 goal_memory_kib=1024
 
-missing="$(packages_missing startup | paste -sd ' ')"
+missing="$(/usr/bin/python3 "$root/tools/packages.py" missing startup | paste -sd ' ')"
 if [ -n "$missing" ]; then
   echo "startup: missing: $missing (apt-get install --no-install-recommends $missing)" >&2
   exit 2

@@ -45,7 +45,7 @@ class Failed(Exception):
 
 
 def git(args, env=None, **run):
-    """git with history as it is (no replace refs), its output as text."""
+    """git with history as it is (no replace refs); its standard output, as bytes."""
     env = dict(env if env is not None else os.environ, GIT_NO_REPLACE_OBJECTS="1")
     done = subprocess.run(["git", *args], env=env, capture_output=True, check=False, **run)
     if done.returncode != 0:

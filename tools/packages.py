@@ -40,7 +40,7 @@ GROUPS = {
     # The page in three browsers; MiniBrowser has no headless mode and runs
     # under xvfb-run, which needs xauth; the bench unzips a release's page.
     "web-check": "npm chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth unzip",
-    # The libraries of Debian 12's own node 18 (node18 in tools/node.py).
+    # The libraries of Debian 12's own node 18, which the checks unpack.
     "node18": "libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g",
     "web": "+wasi +web-check +node18 googletest",
     # The DOS build, its check in DOSBox, and its float helpers checked
