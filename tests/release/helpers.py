@@ -67,16 +67,20 @@ def kept_work(text):
 
 
 def refused(work, name, wanted, tree, *options, within=None, env=None):
-    """The release of TREE stops with WANTED in its message, before any
-    build (no line of a file's build), within WITHIN seconds if given."""
+    """The release of TREE stops, before any build, with one line that
+    holds WANTED (and the line naming its logs), within WITHIN seconds if
+    given."""
     begun = time.monotonic()
     status, text = release(tree, os.path.join(work, f"refused-{name}"), *options, env=env,
                            log=os.path.join(work, f"refused-{name}.log"))
     took = time.monotonic() - begun
     said = [line for line in text.splitlines() if re.search(wanted, line)]
-    if status == 0 or not said or re.search(r"^---", text, re.MULTILINE):
+    if status == 0 or not said:
         sys.stderr.write(text[-3000:])
         raise Fault(f"{name}: the release was not refused before building for '{wanted}' (status {status})")
+    lines = [line for line in text.splitlines() if not line.startswith("release: logs kept in ")]
+    if len(lines) != 1:
+        raise Fault(f"{name}: the refusal is not one line: {lines}")
     if within is not None and took >= within:
         raise Fault(f"{name}: refused only after {took:.0f} s")
     if kept_work(text):
