@@ -96,7 +96,7 @@ def package_depends(program):
 def check_deb(work, version, deb, arch):
     """The name says its version and arch and its control file agrees; the
     program is ARCH's, stripped, and Depends asks for the C library its
-    symbols need; dpkg installs it, without forcing its dependencies, into a
+    symbols need, as the README says; dpkg installs it, without forcing its dependencies, into a
     root holding ARCH's libc6, and the installed program, run on that root's
     C library, passes every transcript."""
     name = os.path.basename(deb)
@@ -126,6 +126,9 @@ def check_deb(work, version, deb, arch):
     depends = output(["dpkg-deb", "-f", deb, "Depends"]).strip()
     if not expected or depends != expected:
         raise Failed(f"{name}: Depends is '{depends}', its program needs {expected}")
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
+        if f"`{depends}`" not in readme.read():
+            raise Failed(f"{name}: Depends is '{depends}', which the README does not say")
     for packaged in ("usr/share/man/man1/quarterwave.1.gz", "usr/share/doc/quarterwave/copyright",
                      "usr/share/doc/quarterwave/changelog.gz"):
         if not os.path.isfile(os.path.join(unpacked, packaged)):
