@@ -563,15 +563,15 @@ int main(int argc, char **argv)
     for (std::size_t t = 0; t < threads; ++t) {
         const std::uint64_t first = part.index - 1 + part.count * t;
         workers.emplace_back([&patterns, &checked, t, first, step] {
-            std::uint64_t unsaid = 0;
-            checked[t] = visit(patterns, first, step, [&unsaid](std::uint32_t pattern) {
+            std::uint64_t uncounted = 0;
+            checked[t] = visit(patterns, first, step, [&uncounted](std::uint32_t pattern) {
                 check_pattern(pattern);
-                if (++unsaid == patterns_a_batch) {
-                    patterns_done += unsaid;
-                    unsaid = 0;
+                if (++uncounted == patterns_a_batch) {
+                    patterns_done += uncounted;
+                    uncounted = 0;
                 }
             });
-            patterns_done += unsaid;
+            patterns_done += uncounted;
             ++workers_finished;
         });
     }
