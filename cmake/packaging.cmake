@@ -8,10 +8,27 @@
 
 include(GNUInstallDirs)
 
-# The page names the release and its date (cmake/version.cmake), and shows
-# the typical transcript as its sample run.
+# The page names the release and its date (cmake/version.cmake), shows the
+# typical transcript as its sample run, and speaks in the terms of the
+# system it is built for (man/system_texts.cmake): Windows' for a Windows
+# build (the Windows zip's quarterwave.txt is made from it), Unix's for
+# every other.
 include(man/sample.cmake)
+include(man/system_texts.cmake)
 man_sample(QUARTERWAVE_SAMPLE)
+if(WIN32)
+  set(man_system windows)
+else()
+  set(man_system unix)
+endif()
+# Each system's page, in man-SYSTEM/, for the tests below.
+if(BUILD_TESTING)
+  foreach(system IN ITEMS unix windows)
+    man_system_texts(${system})
+    configure_file(man/quarterwave.1.in "${CMAKE_CURRENT_BINARY_DIR}/man-${system}/quarterwave.1" @ONLY)
+  endforeach()
+endif()
+man_system_texts(${man_system})
 set(man_page "${CMAKE_CURRENT_BINARY_DIR}/quarterwave.1")
 configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
 
@@ -27,6 +44,15 @@ if(BUILD_TESTING)
                    "-DMAN_PAGE=${man_page}"
                    "-DVERSION=${QUARTERWAVE_VERSION}"
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
+  # Each system's page as the release renders it: no warning, and that
+  # system's examples and exit statuses only.
+  foreach(system IN ITEMS unix windows)
+    add_test(NAME man_page.${system}
+             COMMAND "${CMAKE_COMMAND}"
+                     "-DMAN_PAGE=${CMAKE_CURRENT_BINARY_DIR}/man-${system}/quarterwave.1"
+                     "-DVERSION=${QUARTERWAVE_VERSION}" "-DSYSTEM=${system}"
+                     -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_system_page.cmake")
+  endforeach()
   add_test(NAME version
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.cmake")
   add_test(NAME debian_changelog
