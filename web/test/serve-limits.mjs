@@ -103,7 +103,7 @@ const own = `127.0.0.1:${served.port}`;
 const REPORT = '{"csp-report":{"violated-directive":"img-src"}}';
 const reports = [
   ['from its own page', { Origin: `http://${own}`, 'Sec-Fetch-Site': 'same-origin' }, REPORT, false, 204],
-  ['from its own page with no referrer (Origin null)', { Origin: 'null', 'Sec-Fetch-Site': 'same-origin' },
+  ['from its own page with no referrer, as WebKit sends it (Origin null)', { Origin: 'null', 'Sec-Fetch-Site': 'same-origin' },
     REPORT, false, 204],
   ['from another origin', { Origin: 'http://attacker.example', 'Sec-Fetch-Site': 'cross-site' }, REPORT, false,
     403],
