@@ -20,14 +20,14 @@
 # is refused, not named.
 #
 # A work tree whose tracked files differ from HEAD (changed, staged, or
-# hidden from git by assume-unchanged or skip-worktree) is none of its
-# commits: it is X+git<YYYYMMDD>.<commit>.dirty, the commit's name with
-# ".dirty" after it, the cut commit's too. Debian orders X < X+gitD.c <
-# X+gitD.c.dirty < the next day's X+gitD'.c' < the next release, and
-# `dpkg --compare-versions` agrees; for SemVer all after the "+" is build
-# metadata, valid as written and with no weight in precedence, so no
-# such build ever ranks above a release. A source tarball is its commit's
-# files, never dirty.
+# hidden from git by assume-unchanged or skip-worktree) is not its commit:
+# it is X+git<YYYYMMDD>.<commit>.dirty, its commit's day and id and ".dirty",
+# on the commit that cuts X too (a changed tree is no release). Debian
+# orders X < X+gitD.c < X+gitD.c.dirty < a later day's X+gitD'.c' < the
+# next release (dpkg --compare-versions); SemVer reads all after the "+" as
+# build metadata, valid as written and of no weight in precedence, so it
+# ranks with X and below the next release, as every build between releases
+# does. A source tarball is its commit's files, never dirty.
 #
 # The time in the texts is SOURCE_DATE_EPOCH: from the environment, else
 # the commit's. With no commit to name (no clone, no tarball) the version is
