@@ -55,6 +55,13 @@ if(BUILD_TESTING)
   endforeach()
   add_test(NAME version
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.cmake")
+  # A changed work tree named apart, at the configure and at the build, in a
+  # scratch repository with a program built by this compiler.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME version_dirty
+             COMMAND "${CMAKE_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}"
+                     -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_dirty_test.cmake")
+  endif()
   add_test(NAME debian_changelog
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/debian_changelog_test.cmake")
   add_test(NAME libc_depends
@@ -151,9 +158,17 @@ if(NOT QUARTERWAVE_READELF)
   find_program(QUARTERWAVE_READELF readelf REQUIRED)
 endif()
 set(cpack_project_file "${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake")
+# The package is named at the configure, the program at its build: a tree
+# changed between the two is refused, not packaged under the older name.
 file(GENERATE OUTPUT "${cpack_project_file}" CONTENT
 "set(quarterwave_program \"$<TARGET_FILE:quarterwave>\")
 set(quarterwave_readelf \"${QUARTERWAVE_READELF}\")
+file(READ \"${QUARTERWAVE_VERSION_HEADER}\" built)
+string(FIND \"\${built}\" \"\\\"${QUARTERWAVE_VERSION}\\\"\" named_at)
+if(named_at LESS 0)
+  string(REGEX MATCH \"\\\"[^\\\"]*\\\"\" built \"\${built}\")
+  message(FATAL_ERROR \"quarterwave: the program was built as \${built}, but the package is named ${QUARTERWAVE_VERSION}: configure again\")
+endif()
 include(\"${CMAKE_CURRENT_LIST_DIR}/libc_depends.cmake\")
 ")
 set(CPACK_PROJECT_CONFIG_FILE "${cpack_project_file}")

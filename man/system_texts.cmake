@@ -1,7 +1,7 @@
 # The parts of the man page that differ between the systems it is read on:
 # the examples, in the commands of a Unix shell or of the Windows Command
 # Prompt (cmd.exe), and the exit statuses a Unix program can meet that a
-# Windows one cannot (reading a directory, SIGPIPE). In roff, as the page
+# Windows one cannot (reading a directory, SIGPIPE, SIGXFSZ). In roff, as the page
 # (quarterwave.1.in) takes them:
 #
 #   man_system_texts(unix|windows)   before configure_file of the page
@@ -22,6 +22,11 @@ and the system's reason, such as
 When standard output is a pipe whose reader has gone, the program ends by
 the SIGPIPE signal, as other Unix tools do (a shell shows status 141); if it
 was started with SIGPIPE ignored, the write fails and the status is 3.
+Likewise, when standard output is a file that a file\-size limit
+.RB ( "ulimit \-f" )
+keeps from growing, the program ends by the SIGXFSZ signal (a shell shows
+status 153); if it was started with SIGXFSZ ignored, the write fails with
+\(lqFile too large\(rq and the status is 3.
 ]=])
     set(examples [=[
 Interactive use: start the program, type the frequency after the prompt
