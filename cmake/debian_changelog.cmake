@@ -1,7 +1,8 @@
 # Debian's changelog from a CHANGELOG.md in Keep a Changelog form: its
 # releases, newest first, each with the bullets under its headings, dated
 # midday of the day CHANGELOG.md gives. A build between releases,
-# `unreleased_version` X+git<day>.<commit>, is an entry of its own on top,
+# `unreleased_version` X+git<day>.<commit> (.dirty after it for a tree
+# with changes not committed), is an entry of its own on top,
 # dated `unreleased_date` (RFC 2822): first a line saying which commit after
 # X it is, so it is never empty, then the bullets under [Unreleased]. With
 # `unreleased_version` "" there is no such entry.
@@ -18,10 +19,14 @@ function(quarterwave_debian_changelog out changelog_text unreleased_version unre
          changelog_releases "${changelog_text}")
   set(build_entries "")
   if(NOT unreleased_version STREQUAL "")
-    if(NOT unreleased_version MATCHES "^([0-9]+\\.[0-9]+\\.[0-9]+)\\+git[0-9]+(\\.([0-9a-f]+))?$")
+    if(NOT unreleased_version MATCHES
+       "^([0-9]+\\.[0-9]+\\.[0-9]+)\\+git[0-9]+(\\.([0-9a-f]+)(\\.dirty)?)?$")
       message(FATAL_ERROR "not a version between releases: '${unreleased_version}'")
     endif()
-    if(CMAKE_MATCH_3)
+    if(CMAKE_MATCH_4)
+      string(CONCAT build_entries "  * Not a release: a build of commit ${CMAKE_MATCH_3} after "
+                                  "${CMAKE_MATCH_1}, with changes not committed.\n")
+    elseif(CMAKE_MATCH_3)
       set(build_entries "  * Not a release: a build of commit ${CMAKE_MATCH_3} after ${CMAKE_MATCH_1}.\n")
     else()
       set(build_entries "  * Not a release: a build after ${CMAKE_MATCH_1}, of no known commit.\n")

@@ -8,10 +8,27 @@
 
 include(GNUInstallDirs)
 
-# The page names the release and its date (cmake/version.cmake), and shows
-# the typical transcript as its sample run.
+# The page names the release and its date (cmake/version.cmake), shows the
+# typical transcript as its sample run, and speaks in the terms of the
+# system it is built for (man/system_texts.cmake): Windows' for a Windows
+# build (the Windows zip's quarterwave.txt is made from it), Unix's for
+# every other.
 include(man/sample.cmake)
+include(man/system_texts.cmake)
 man_sample(QUARTERWAVE_SAMPLE)
+if(WIN32)
+  set(man_system windows)
+else()
+  set(man_system unix)
+endif()
+# Each system's page, in man-SYSTEM/, for the tests below.
+if(BUILD_TESTING)
+  foreach(system IN ITEMS unix windows)
+    man_system_texts(${system})
+    configure_file(man/quarterwave.1.in "${CMAKE_CURRENT_BINARY_DIR}/man-${system}/quarterwave.1" @ONLY)
+  endforeach()
+endif()
+man_system_texts(${man_system})
 set(man_page "${CMAKE_CURRENT_BINARY_DIR}/quarterwave.1")
 configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
 
@@ -27,8 +44,24 @@ if(BUILD_TESTING)
                    "-DMAN_PAGE=${man_page}"
                    "-DVERSION=${QUARTERWAVE_VERSION}"
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_page.cmake")
+  # Each system's page as the release renders it: no warning, and that
+  # system's examples and exit statuses only.
+  foreach(system IN ITEMS unix windows)
+    add_test(NAME man_page.${system}
+             COMMAND "${CMAKE_COMMAND}"
+                     "-DMAN_PAGE=${CMAKE_CURRENT_BINARY_DIR}/man-${system}/quarterwave.1"
+                     "-DVERSION=${QUARTERWAVE_VERSION}" "-DSYSTEM=${system}"
+                     -P "${CMAKE_CURRENT_SOURCE_DIR}/man/check_system_page.cmake")
+  endforeach()
   add_test(NAME version
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_test.cmake")
+  # A changed work tree named apart, at the configure and at the build, in a
+  # scratch repository with a program built by this compiler.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME version_dirty
+             COMMAND "${CMAKE_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}"
+                     -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/version_dirty_test.cmake")
+  endif()
   add_test(NAME debian_changelog
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/debian_changelog_test.cmake")
   add_test(NAME libc_depends
@@ -125,9 +158,17 @@ if(NOT QUARTERWAVE_READELF)
   find_program(QUARTERWAVE_READELF readelf REQUIRED)
 endif()
 set(cpack_project_file "${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake")
+# The package is named at the configure, the program at its build: a tree
+# changed between the two is refused, not packaged under the older name.
 file(GENERATE OUTPUT "${cpack_project_file}" CONTENT
 "set(quarterwave_program \"$<TARGET_FILE:quarterwave>\")
 set(quarterwave_readelf \"${QUARTERWAVE_READELF}\")
+file(READ \"${QUARTERWAVE_VERSION_HEADER}\" built)
+string(FIND \"\${built}\" \"\\\"${QUARTERWAVE_VERSION}\\\"\" named_at)
+if(named_at LESS 0)
+  string(REGEX MATCH \"\\\"[^\\\"]*\\\"\" built \"\${built}\")
+  message(FATAL_ERROR \"quarterwave: the program was built as \${built}, but the package is named ${QUARTERWAVE_VERSION}: configure again\")
+endif()
 include(\"${CMAKE_CURRENT_LIST_DIR}/libc_depends.cmake\")
 ")
 set(CPACK_PROJECT_CONFIG_FILE "${cpack_project_file}")

@@ -11,10 +11,23 @@
 #
 # What names the commit is what a source tarball carries: the stamps git
 # archive fills in (cmake/source-commit, cmake/source-commit-object). In a
-# clone the same placeholders are filled in by git log, so a clone, a
-# shallow clone and the commit's tarball give one name; no tag or parent is
-# looked at. The release holds the stamps against the tree and the commit's
-# id (release/source.py), so an edited stamp is refused, not named.
+# git work tree git itself names HEAD, whatever the stamps hold (a commit
+# may carry stamps filled in by hand), with the fields git archive would
+# stamp, so a clone, a shallow clone and the commit's tarball give one name;
+# no tag or parent is looked at, and every history read is of the objects
+# as they are (--no-replace-objects). The release holds the stamps against
+# the tree and the commit's id (release/source.py), so an edited stamp
+# is refused, not named.
+#
+# A work tree whose tracked files differ from HEAD (changed, staged, or
+# hidden from git by assume-unchanged or skip-worktree) is not its commit:
+# it is X+git<YYYYMMDD>.<commit>.dirty, its commit's day and id and ".dirty",
+# on the commit that cuts X too (a changed tree is no release). Debian
+# orders X < X+gitD.c < X+gitD.c.dirty < a later day's X+gitD'.c' < the
+# next release (dpkg --compare-versions); SemVer reads all after the "+" as
+# build metadata, valid as written and of no weight in precedence, so it
+# ranks with X and below the next release, as every build between releases
+# does. A source tarball is its commit's files, never dirty.
 #
 # The time in the texts is SOURCE_DATE_EPOCH: from the environment, else
 # the commit's. With no commit to name (no clone, no tarball) the version is
@@ -25,6 +38,12 @@
 # the source it is in (the release reads it so):
 #
 #   cmake -P cmake/version.cmake
+#
+# Included, it also writes quarterwave_version.h, which gives the program
+# its name (QUARTERWAVE_VERSION), and makes the target quarterwave_version
+# that writes it again at every build, as the tree can change after the
+# configure: quarterwave_named(TARGET) gives TARGET the header. Run as a
+# script with QUARTERWAVE_VERSION_HEADER, it writes that header alone.
 
 include("${CMAKE_CURRENT_LIST_DIR}/dates.cmake")
 get_filename_component(quarterwave_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -61,48 +80,58 @@ if(unreleased_at GREATER_EQUAL 0)
   endif()
 endif()
 
-# quarterwave_stamp(OUT NAME): cmake/NAME as git archive wrote it, or in a
-# clone as it would write it for HEAD; "" when neither.
-function(quarterwave_stamp out name)
-  file(READ "${quarterwave_root}/cmake/${name}" text)
-  if(text MATCHES "^\\$Format:(.*)\\$\n$")
-    set(format "${CMAKE_MATCH_1}")
+# quarterwave_git(OUT ARG...): git's output in the source, as it is: no
+# replaced objects, no lock taken; "" when git fails.
+function(quarterwave_git out)
+  execute_process(COMMAND "${GIT_EXECUTABLE}" --no-replace-objects --no-optional-locks ${ARGN}
+                  WORKING_DIRECTORY "${quarterwave_root}"
+                  OUTPUT_VARIABLE text ERROR_QUIET RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
     set(text "")
-    if(EXISTS "${quarterwave_root}/.git")
-      find_package(Git QUIET)
-      if(GIT_FOUND)
-        execute_process(COMMAND "${GIT_EXECUTABLE}" --no-replace-objects log -1
-                                --no-show-signature "--format=${format}" HEAD
-                        WORKING_DIRECTORY "${quarterwave_root}"
-                        OUTPUT_VARIABLE text ERROR_QUIET RESULT_VARIABLE status)
-        if(NOT status EQUAL 0)
-          set(text "")
-        endif()
-      endif()
-    endif()
   endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-quarterwave_stamp(stamped_commit source-commit)
-quarterwave_stamp(commit_object source-commit-object)
 set(quarterwave_commit "")
 set(commit_time "")
 set(commit_subject "")
-if(stamped_commit MATCHES "^([0-9a-f]+) ")
-  set(quarterwave_commit "${CMAKE_MATCH_1}")
-  if(commit_object MATCHES "\ncommitter [^\n]* ([0-9]+) [0-9-]+ [0-9:]+ [+-][0-9]+\n")
-    set(commit_time "${CMAKE_MATCH_1}")
+set(dirty FALSE)
+if(EXISTS "${quarterwave_root}/.git")
+  # The fields git archive would stamp for HEAD, from git alone.
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    quarterwave_git(head log -1 --no-show-signature "--format=%H %ct%n%B" HEAD)
+    if(head MATCHES "^([0-9a-f]+) ([0-9]+)\n([^\n]*)")
+      set(quarterwave_commit "${CMAKE_MATCH_1}")
+      set(commit_time "${CMAKE_MATCH_2}")
+      set(commit_subject "${CMAKE_MATCH_3}")
+      quarterwave_git(changed status --porcelain --untracked-files=no)
+      # Lower case marks assume-unchanged, S skip-worktree: files git no
+      # longer compares with HEAD.
+      quarterwave_git(unwatched ls-files -v)
+      if(NOT changed STREQUAL "" OR unwatched MATCHES "(^|\n)([a-z]|S) ")
+        set(dirty TRUE)
+      endif()
+    endif()
   endif()
-  string(FIND "${commit_object}" "\n\n" message_at)
-  if(message_at GREATER_EQUAL 0)
-    math(EXPR message_at "${message_at} + 2")
-    string(SUBSTRING "${commit_object}" ${message_at} -1 message)
-    string(REGEX MATCH "^[^\n]*" commit_subject "${message}")
-  endif()
-  if(commit_time STREQUAL "")
-    message(FATAL_ERROR "cmake/source-commit-object gives no committer time for commit "
-                        "${quarterwave_commit}")
+else()
+  file(READ "${quarterwave_root}/cmake/source-commit" stamped_commit)
+  file(READ "${quarterwave_root}/cmake/source-commit-object" commit_object)
+  if(stamped_commit MATCHES "^([0-9a-f]+) ")
+    set(quarterwave_commit "${CMAKE_MATCH_1}")
+    if(commit_object MATCHES "\ncommitter [^\n]* ([0-9]+) [0-9-]+ [0-9:]+ [+-][0-9]+\n")
+      set(commit_time "${CMAKE_MATCH_1}")
+    endif()
+    string(FIND "${commit_object}" "\n\n" message_at)
+    if(message_at GREATER_EQUAL 0)
+      math(EXPR message_at "${message_at} + 2")
+      string(SUBSTRING "${commit_object}" ${message_at} -1 message)
+      string(REGEX MATCH "^[^\n]*" commit_subject "${message}")
+    endif()
+    if(commit_time STREQUAL "")
+      message(FATAL_ERROR "cmake/source-commit-object gives no committer time for commit "
+                          "${quarterwave_commit}")
+    endif()
   endif()
 endif()
 
@@ -131,7 +160,7 @@ string(TIMESTAMP QUARTERWAVE_RELEASE_YEAR "%Y" UTC)
 string(TIMESTAMP QUARTERWAVE_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 set(cuts "")
-if(commit_subject MATCHES "^Release ([0-9]+\\.[0-9]+\\.[0-9]+)$")
+if(NOT dirty AND commit_subject MATCHES "^Release ([0-9]+\\.[0-9]+\\.[0-9]+)$")
   set(cuts "${CMAKE_MATCH_1}")
   string(SUBSTRING "${quarterwave_commit}" 0 7 short_commit)
   if(NOT cuts STREQUAL PROJECT_VERSION)
@@ -160,12 +189,51 @@ else()
     string(SUBSTRING "${quarterwave_commit}" 0 7 short_commit)
     string(APPEND QUARTERWAVE_VERSION ".${short_commit}")
   endif()
+  if(dirty)
+    string(APPEND QUARTERWAVE_VERSION ".dirty")
+  endif()
   # The Debian changelog's entry of this build.
   set(QUARTERWAVE_UNRELEASED_VERSION "${QUARTERWAVE_VERSION}")
 endif()
 
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set(QUARTERWAVE_VERSION_HEADER "${PROJECT_BINARY_DIR}/version/quarterwave_version.h")
+  # The caller's SOURCE_DATE_EPOCH at the configure, if any, is the build's.
+  set(version_environment --unset=SOURCE_DATE_EPOCH)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(version_environment "SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH}")
+  endif()
+  add_custom_target(quarterwave_version
+    COMMAND "${CMAKE_COMMAND}" -E env ${version_environment}
+            "${CMAKE_COMMAND}" "-DQUARTERWAVE_VERSION_HEADER=${QUARTERWAVE_VERSION_HEADER}"
+            -P "${CMAKE_CURRENT_LIST_FILE}"
+    BYPRODUCTS "${QUARTERWAVE_VERSION_HEADER}"
+    VERBATIM)
+endif()
+
+function(quarterwave_named target)
+  get_filename_component(header_dir "${QUARTERWAVE_VERSION_HEADER}" DIRECTORY)
+  target_include_directories(${target} PRIVATE "${header_dir}")
+  add_dependencies(${target} quarterwave_version)
+endfunction()
+
+# Rewritten only when its text changes, so a build of an unchanged tree
+# recompiles nothing.
+if(QUARTERWAVE_VERSION_HEADER)
+  set(header_text "#define QUARTERWAVE_VERSION \"${QUARTERWAVE_VERSION}\"\n")
+  set(written "")
+  if(EXISTS "${QUARTERWAVE_VERSION_HEADER}")
+    file(READ "${QUARTERWAVE_VERSION_HEADER}" written)
+  endif()
+  if(NOT written STREQUAL header_text)
+    file(WRITE "${QUARTERWAVE_VERSION_HEADER}" "${header_text}")
+  endif()
+endif()
+
 if(CMAKE_SCRIPT_MODE_FILE)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${QUARTERWAVE_VERSION}")
+  if(NOT QUARTERWAVE_VERSION_HEADER)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${QUARTERWAVE_VERSION}")
+  endif()
 else()
   message(STATUS "quarterwave ${QUARTERWAVE_VERSION}, dated ${QUARTERWAVE_RELEASE_DATE} "
                  "(SOURCE_DATE_EPOCH ${QUARTERWAVE_SOURCE_DATE_EPOCH})")

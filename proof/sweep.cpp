@@ -23,10 +23,17 @@
 // why not on standard error. Threads: by default one for each CPU the process
 // may run on. Exit status 0 when every check passed or the merge made the
 // whole, 1 at the first mismatch or a refused merge, 2 on bad options.
+// How far it is goes to standard error, never into the result: a line each
+// time another 5 % of the patterns is checked and at least one a minute,
+//   sweep: 213909505 of 4278190082 patterns (5 %), about 12 min left
+// and "sweep: K of K patterns (100 %), done" when every check passed. (A
+// target without threads says only the last.)
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +77,10 @@ struct worker {
     {
     }
 };
+// Never called: the workers are done as soon as they are made.
+void wait_a_little()
+{
+}
 struct output_lock_guard {
     output_lock_guard()
     {
@@ -77,6 +88,10 @@ struct output_lock_guard {
 };
 #else
 using worker = std::thread;
+void wait_a_little()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 std::mutex output_lock;
 struct output_lock_guard {
     std::lock_guard<std::mutex> hold{output_lock};
@@ -84,6 +99,12 @@ struct output_lock_guard {
 #endif
 
 std::atomic<bool> mismatch_found{false};
+// Patterns checked so far, added by each worker a batch at a time (a pattern
+// at a time, the threads would contend for the counter), read by the main
+// thread.
+std::atomic<std::uint64_t> patterns_done{0};
+const std::uint64_t patterns_a_batch = 4096;
+std::atomic<std::size_t> workers_finished{0};
 
 bool mismatch(std::uint32_t pattern, const char *check, const char *got, const char *expected)
 {
@@ -454,6 +475,38 @@ bool slice_option(const char *text, slice &part)
     return part.index != 0 && part.index <= part.count;
 }
 
+using progress_clock = std::chrono::steady_clock;
+
+// One line of how far the sweep is, `seconds` after it began.
+void say_how_far(std::uint64_t done, std::uint64_t total, double seconds)
+{
+    const std::uint64_t percent = done == total ? 100 : done * 100 / total;
+    char left[48];
+    if (done == total) {
+        (void)std::snprintf(left, sizeof left, "done");
+    } else if (done == 0) {
+        (void)std::snprintf(left, sizeof left, "time left not known yet");
+    } else {
+        // As fast as so far.
+        const double remaining =
+            seconds * static_cast<double>(total - done) / static_cast<double>(done);
+        const auto whole_seconds = static_cast<std::uint64_t>(std::ceil(remaining));
+        if (whole_seconds < 60) {
+            (void)std::snprintf(left, sizeof left, "about %" PRIu64 " s left", whole_seconds);
+        } else {
+            (void)std::snprintf(left, sizeof left, "about %" PRIu64 " min left",
+                                (whole_seconds + 30) / 60);
+        }
+    }
+    (void)std::fprintf(stderr, "sweep: %" PRIu64 " of %" PRIu64 " patterns (%" PRIu64 " %%), %s\n",
+                       done, total, percent, left);
+}
+
+double seconds_since(progress_clock::time_point begun)
+{
+    return std::chrono::duration<double>(progress_clock::now() - begun).count();
+}
+
 int usage()
 {
     (void)std::fprintf(stderr, "sweep: usage: sweep [--stride N] [--shard I/N] [--threads N], "
@@ -506,16 +559,49 @@ int main(int argc, char **argv)
     const std::uint64_t step = part.count * threads;
     std::vector<std::uint64_t> checked(threads);
     std::vector<worker> workers;
+    const progress_clock::time_point begun = progress_clock::now();
     for (std::size_t t = 0; t < threads; ++t) {
         const std::uint64_t first = part.index - 1 + part.count * t;
         workers.emplace_back([&patterns, &checked, t, first, step] {
-            checked[t] = visit(patterns, first, step, check_pattern);
+            std::uint64_t uncounted = 0;
+            checked[t] = visit(patterns, first, step, [&uncounted](std::uint32_t pattern) {
+                check_pattern(pattern);
+                if (++uncounted == patterns_a_batch) {
+                    patterns_done += uncounted;
+                    uncounted = 0;
+                }
+            });
+            patterns_done += uncounted;
+            ++workers_finished;
         });
+    }
+
+    // Meanwhile this thread counts the patterns the slice holds, as the merge
+    // does, then alone says how far the workers are, so that no two lines mix.
+    const std::uint64_t holds = visit(patterns, part.index - 1, part.count, [](std::uint32_t) {});
+    std::uint64_t said_twentieths = 0;
+    progress_clock::time_point said_at = begun;
+    while (workers_finished < threads) {
+        wait_a_little();
+        const std::uint64_t done = patterns_done;
+        if (mismatch_found || done >= holds) {
+            continue;
+        }
+        const std::uint64_t twentieths = done * 20 / holds;
+        const bool a_minute_on = progress_clock::now() - said_at >= std::chrono::minutes(1);
+        if (twentieths > said_twentieths || a_minute_on) {
+            say_how_far(done, holds, seconds_since(begun));
+            said_twentieths = twentieths;
+            said_at = progress_clock::now();
+        }
     }
     std::uint64_t total = 0;
     for (std::size_t t = 0; t < threads; ++t) {
         workers[t].join();
         total += checked[t];
+    }
+    if (!mismatch_found) {
+        say_how_far(total, holds, seconds_since(begun));
     }
     (void)std::fputs(last_line(part, stride, total,
                                mismatch_found ? "stopped at the first mismatch" : "no mismatch")

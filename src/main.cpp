@@ -1,4 +1,5 @@
 #include "dialogue.h"
+#include "quarterwave_version.h"
 #include "stream.h"
 
 // The release inside the program, for `strings` or what(1) to find; the

@@ -34,6 +34,8 @@ function(build_entry out version line)
 ${released}" PARENT_SCOPE)
 endfunction()
 build_entry(only_commit 1.1.0+git20261224.c3ac8fb "Not a release: a build of commit c3ac8fb after 1.1.0.")
+build_entry(dirty 1.1.0+git20261224.c3ac8fb.dirty
+            "Not a release: a build of commit c3ac8fb after 1.1.0, with changes not committed.")
 build_entry(no_commit 1.1.0+git20261224 "Not a release: a build after 1.1.0, of no known commit.")
 
 # Each case: the CHANGELOG.md | the build's version ("" for a release) | the changelog it gives.
@@ -42,6 +44,7 @@ foreach(case IN ITEMS "changelog_text|1.1.0+git20261224.c3ac8fb|with_unreleased"
                       "changelog_text||released"
                       "nothing_unreleased|1.1.0+git20261224.c3ac8fb|only_commit"
                       "no_unreleased|1.1.0+git20261224.c3ac8fb|only_commit"
+                      "nothing_unreleased|1.1.0+git20261224.c3ac8fb.dirty|dirty"
                       "nothing_unreleased|1.1.0+git20261224|no_commit"
                       "no_unreleased||released")
   string(REPLACE "|" ";" fields "${case}")

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -114,6 +115,9 @@ struct streams {
     // where the system allows), the rest filled with '.'; -1: empty.
     int stdout_room = -1;
     bool sigpipe_ignored = false;  // as the program inherits it
+    // Stdout written to this file, under a file-size limit of 0 bytes.
+    const char *stdout_limited_file = nullptr;
+    bool sigxfsz_ignored = false;  // as the program inherits it
     // Stdout and stderr on one socket that keeps each write a record of its
     // own, in the order written, rather than on two pipes.
     bool records = false;
@@ -132,7 +136,8 @@ run start(const streams &how = streams{})
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     const bool piped_in = how.terminal == nullptr && how.stdin_path == nullptr && !how.stdin_closed;
-    const bool piped_out = how.terminal == nullptr && !how.stdout_closed;
+    const bool piped_out =
+        how.terminal == nullptr && !how.stdout_closed && how.stdout_limited_file == nullptr;
     const bool piped_err = how.terminal == nullptr && !how.records;
     if ((piped_in && pipe(in) != 0) ||
         (piped_out &&
@@ -164,6 +169,7 @@ run start(const streams &how = streams{})
     const pid_t pid = fork();
     if (pid == 0) {
         (void)std::signal(SIGPIPE, how.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+        (void)std::signal(SIGXFSZ, how.sigxfsz_ignored ? SIG_IGN : SIG_DFL);
         if (how.terminal != nullptr) {
             setsid();
             const int terminal = open(how.terminal, O_RDWR);
@@ -187,6 +193,13 @@ run start(const streams &how = streams{})
             dup2(out[1], 1);
         } else if (how.stdout_closed) {
             close(1);
+        } else if (how.stdout_limited_file != nullptr) {
+            close(1);
+            const rlimit nothing{0, 0};
+            if (open(how.stdout_limited_file, O_WRONLY | O_CREAT | O_TRUNC, 0600) != 1 ||
+                setrlimit(RLIMIT_FSIZE, &nothing) != 0) {
+                _exit(126);
+            }
         }
         if (piped_err) {
             dup2(err[1], 2);
@@ -416,6 +429,33 @@ TEST(ProcessTest, AReaderThatHasGoneEndsTheProgramBySigpipe)
                   ignored ? "quarterwave: the report could not be written: Broken pipe\n" : "")
             << inherited;
     }
+}
+
+// A file-size limit that stops the report (ulimit -f 0): the program ends by
+// SIGXFSZ, or, when it was started with SIGXFSZ ignored, fails its write with
+// status 3, as with a reader that has gone.
+TEST(ProcessTest, AFileSizeLimitEndsTheProgramBySigxfsz)
+{
+    const std::string file = ::testing::TempDir() + "quarterwave-limited-stdout";
+    for (const bool ignored : {false, true}) {
+        streams limited;
+        limited.stdout_limited_file = file.c_str();
+        limited.sigxfsz_ignored = ignored;
+        const char *inherited = ignored ? "SIGXFSZ ignored" : "SIGXFSZ default";
+        const run r = start(limited);
+        // The reply, which cannot be sent if the program has ended first.
+        const std::string reply = recorded("typical", "reply");
+        if (write(r.in, reply.data(), reply.size()) < 0) {
+            EXPECT_EQ(errno, EPIPE) << inherited;
+        }
+        close(r.in);
+        const std::string errors = read_rest(r.err);
+        EXPECT_EQ(finish(r), ignored ? 3 : 128 + SIGXFSZ) << inherited;
+        EXPECT_EQ(errors,
+                  ignored ? "quarterwave: the report could not be written: File too large\n" : "")
+            << inherited;
+    }
+    (void)std::remove(file.c_str());
 }
 
 // Each write the program made to `fd` (its stdout and stderr, started with

@@ -5,7 +5,11 @@
 //
 // prints the address it serves on, then serves until it is stopped, with the
 // headers of web/headers, and prints every policy violation a browser
-// reports. As a module, servePage(root, {port, missing, headers}) starts one
+// reports, its control characters escaped. It serves regular files only,
+// by their real path, which must lie under PAGE_DIR's: a symlink out of the
+// folder, a FIFO or a device is not found. A report is taken only from the
+// page's own origin (403 otherwise) and up to REPORT_LIMIT bytes (413
+// beyond). As a module, servePage(root, {port, missing, headers}) starts one
 // and gives {url, port, violations, close()}; `missing` names files it
 // answers 404 for, as a host without them; `failing`, a status of 500 or
 // more, is the one answer to every request, as a host that is down; with
@@ -13,8 +17,8 @@
 // those of web/headers, each policy with a report-uri of the server's own,
 // and `violations` holds the reports that came there.
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
+import { constants, readFileSync, realpathSync } from 'node:fs';
+import { open, readFile, realpath } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -27,6 +31,83 @@ const types = {
 };
 
 const REPORTS = '/policy-violations';
+// A browser's report is a few hundred bytes.
+export const REPORT_LIMIT = 64 * 1024;
+
+// Text shown on one line of a terminal, whatever it holds: control and
+// format characters (an escape, a newline, a bidirectional override) are
+// written as escapes.
+export function printable(text) {
+  return String(text).replace(/[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu, (c) => {
+    const code = c.codePointAt(0);
+    return code < 0x100 ? `\\x${code.toString(16).padStart(2, '0')}` : `\\u{${code.toString(16)}}`;
+  });
+}
+
+// Whether a request comes from a page this server served: sent to the
+// address it listens on (not a name that another site's DNS points here),
+// and by the browser's word from the same origin. A page with Referrer-Policy
+// no-referrer may send "null" for its own origin; Sec-Fetch-Site, which no
+// page can set, must then say same-origin.
+function fromOwnPage(request, port) {
+  const host = request.headers.host;
+  if (host !== `127.0.0.1:${port}` && host !== `localhost:${port}`) {
+    return false;
+  }
+  const site = request.headers['sec-fetch-site'];
+  const origin = request.headers.origin;
+  if (site !== undefined && site !== 'same-origin') {
+    return false;
+  }
+  return origin === undefined || origin === `http://${host}` || (origin === 'null' && site === 'same-origin');
+}
+
+// The report's body as text, or null once it passes REPORT_LIMIT, when the
+// rest is read and dropped as it comes.
+function readReport(request) {
+  return new Promise((resolveBody, rejectBody) => {
+    if (Number(request.headers['content-length']) > REPORT_LIMIT) {
+      request.resume();
+      resolveBody(null);
+      return;
+    }
+    const chunks = [];
+    let size = 0;
+    request.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > REPORT_LIMIT) {
+        chunks.length = 0;
+      } else {
+        chunks.push(chunk);
+      }
+    });
+    request.on('end', () => resolveBody(size > REPORT_LIMIT ? null : Buffer.concat(chunks).toString('utf8')));
+    request.on('error', rejectBody);
+  });
+}
+
+// A regular file's bytes by its real path, if that lies under `inside` (a
+// real path ending in the separator); null for anything else. It is opened
+// without waiting, as a FIFO's open would wait for a writer, and checked by
+// what was opened.
+async function regularFileUnder(inside, file) {
+  let handle;
+  try {
+    const real = await realpath(file);
+    if (!real.startsWith(inside)) {
+      return null;
+    }
+    handle = await open(real, constants.O_RDONLY | constants.O_NONBLOCK);
+    if (!(await handle.stat()).isFile()) {
+      return null;
+    }
+    return await handle.readFile();
+  } catch {
+    return null;
+  } finally {
+    await handle?.close();
+  }
+}
 
 // web/headers as [{path, headers: [[name, value]]}]: a path line, then its
 // headers indented.
@@ -75,6 +156,8 @@ export function servePage(root, { port = 0, missing = [], failing = 0, headers =
   // (page-secret beside page) stays out.
   const top = resolve(root);
   const inside = top.endsWith(sep) ? top : top + sep;
+  const realTop = realpathSync(top);
+  const realInside = realTop.endsWith(sep) ? realTop : realTop + sep;
   const server = createServer(async (request, response) => {
     if (failing >= 500) {
       response.writeHead(failing, { 'Content-Type': 'text/html; charset=utf-8' }).end('<h1>The host is down</h1>\n');
@@ -89,11 +172,22 @@ export function servePage(root, { port = 0, missing = [], failing = 0, headers =
       return;
     }
     if (request.method === 'POST' && path === REPORTS) {
-      const chunks = [];
-      for await (const chunk of request) {
-        chunks.push(chunk);
+      if (!fromOwnPage(request, server.address().port)) {
+        request.resume();
+        response.writeHead(403).end();
+        return;
       }
-      violations.push(Buffer.concat(chunks).toString('utf8'));
+      let report = null;
+      try {
+        report = await readReport(request);
+      } catch {
+        return;
+      }
+      if (report === null) {
+        response.writeHead(413).end();
+        return;
+      }
+      violations.push(report);
       response.writeHead(204).end();
       return;
     }
@@ -103,17 +197,20 @@ export function servePage(root, { port = 0, missing = [], failing = 0, headers =
       response.writeHead(403).end();
       return;
     }
+    const body = missing.includes(name.slice(1)) ? null : await regularFileUnder(realInside, file);
+    if (body === null) {
+      response.writeHead(404).end();
+      return;
+    }
+    let fileHeaders;
     try {
-      if (missing.includes(name.slice(1))) {
-        throw new Error('left out');
-      }
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
-                                ...await headersFor(rules, root, path) });
-      response.end(body);
+      fileHeaders = await headersFor(rules, root, path);
     } catch {
       response.writeHead(404).end();
+      return;
     }
+    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', ...fileHeaders });
+    response.end(body);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -144,7 +241,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   process.stdout.write(`serving ${root} on ${served.url}\n`);
   setInterval(() => {
     for (const report of served.violations.splice(0)) {
-      process.stdout.write(`policy violation: ${report}\n`);
+      process.stdout.write(`policy violation: ${printable(report)}\n`);
     }
   }, 500);
 }

@@ -1,6 +1,12 @@
 // The WASI runner (web/wasi-run.mjs) as a command-line tool:
 // - each failure of its own is one line on standard error, naming the module
-//   with its unsafe bytes escaped, and a status the program never gives;
+//   with its unsafe bytes escaped, and a status the program never gives; a
+//   module that is a FIFO, a device or larger than the limit is refused
+//   without reading it, and a trap while the module starts is a trap;
+// - where node's system differs, it ends as the native program does: by
+//   SIGPIPE when standard output's reader has gone, by SIGXFSZ past a
+//   file-size limit, and "Is a directory" for such a standard input; an
+//   endless standard input (/dev/zero) ends as the native program's does;
 // - a standard stream left non-blocking is waited for without spinning and
 //   nothing is lost: a reply typed slowly, in two parts, well after the
 //   program has started to read, and a nearly full standard output whose
@@ -13,8 +19,8 @@
 // perl sets a stream non-blocking (node has no fcntl) and measures the
 // runner's processor time.
 import { spawn, spawnSync } from 'node:child_process';
-import { closeSync, constants, createReadStream, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync,
-  writeSync } from 'node:fs';
+import { closeSync, constants, createReadStream, mkdirSync, mkdtempSync, openSync, readSync, rmSync,
+  truncateSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -53,7 +59,9 @@ function gather(stream) {
     stream.on('data', (data) => {
       got.text += data.toString('latin1');
     });
+    // A stream the test destroyed ends with 'close' alone.
     stream.on('end', resolve);
+    stream.on('close', resolve);
   });
   return got;
 }
@@ -68,9 +76,17 @@ async function until(condition) {
 }
 
 // Runs the runner with `args`; `input` is written to its standard input.
-async function run(args, { input = '', shell = null } = {}) {
-  const child = shell === null ? spawn(command[0], [...command.slice(1), ...args]) :
-    spawn('sh', ['-c', `exec "$@" ${shell}`, 'sh', ...command, ...args]);
+// `shell` is a redirection, `before` a command the shell runs first; with
+// `outputGone`, standard output's reader is gone before the runner writes.
+// A run longer than `timeout` ms is stopped and its status says so.
+async function run(args, { input = '', shell = null, before = '', outputGone = false, timeout = 0 } = {}) {
+  const child = shell === null && before === '' ? spawn(command[0], [...command.slice(1), ...args]) :
+    spawn('sh', ['-c', `${before} exec "$@" ${shell ?? ''}`, 'sh', ...command, ...args]);
+  if (outputGone) {
+    child.stdout.destroy();
+  }
+  const timer = timeout > 0 ? setTimeout(() => child.kill('SIGKILL'), timeout) : null;
+  child.on('close', () => clearTimeout(timer));
   const out = gather(child.stdout);
   const err = gather(child.stderr);
   child.stdin.on('error', () => {});
@@ -97,6 +113,10 @@ const modules = {
     ...section(7, 2, ...named('memory'), 2, 0, ...named('_start'), 0, 0), ...section(10, 1, 3, 0, 0x00, 0x0b)],
   'recurses.wasm': [...header, ...oneVoidType, ...section(3, 1, 0), ...oneMemory,
     ...section(7, 2, ...named('memory'), 2, 0, ...named('_start'), 0, 0), ...section(10, 1, 4, 0, 0x10, 0, 0x0b)],
+  // The same `unreachable`, as the start section, run while instantiating.
+  'traps-starting.wasm': [...header, ...oneVoidType, ...section(3, 1, 0), ...oneMemory,
+    ...section(7, 2, ...named('memory'), 2, 0, ...named('_start'), 0, 0), ...section(8, 0),
+    ...section(10, 1, 3, 0, 0x00, 0x0b)],
   'empty.wasm': [],
   'text.wasm': [...Buffer.from('14.2\n')],
 };
@@ -104,6 +124,11 @@ for (const [name, bytes] of Object.entries(modules)) {
   writeFileSync(join(scratch, name), Buffer.from(bytes));
 }
 mkdirSync(join(scratch, 'folder.wasm'));
+// A module one byte past the runner's limit (a sparse file: nothing is
+// written), and a FIFO no one writes to, which must not keep it waiting.
+const MODULE_LIMIT = 16 * 1024 * 1024;
+writeFileSync(join(scratch, 'huge.wasm'), Buffer.from(header));
+truncateSync(join(scratch, 'huge.wasm'), MODULE_LIMIT + 1);
 const at = (name) => join(scratch, name);
 const line = (path, reason) => `wasi-run: ${path}: ${reason}\n`;
 // The line for `path` with V8's words for the reason, which `reason` matches.
@@ -117,6 +142,10 @@ const failing = [
   ['a name with control bytes', [at('odd\x1b[2J\n\u202e.wasm')], CANNOT_RUN,
     line(at('odd\\x1b[2J\\x0a\\u{202e}.wasm'), 'No such file or directory')],
   ['a folder', [at('folder.wasm')], CANNOT_RUN, line(at('folder.wasm'), 'Is a directory')],
+  ['a device', ['/dev/zero'], CANNOT_RUN, line('/dev/zero', 'not a regular file')],
+  ['a FIFO', [at('fifo.wasm')], CANNOT_RUN, line(at('fifo.wasm'), 'not a regular file')],
+  ['a module past the limit', [at('huge.wasm')], CANNOT_RUN,
+    line(at('huge.wasm'), 'larger than 16 MiB, the most this runner reads as a module')],
   ['an empty module', [at('empty.wasm')], CANNOT_RUN, line(at('empty.wasm'), 'empty file, not a WebAssembly module')],
   ['a text', [at('text.wasm')], CANNOT_RUN, line(at('text.wasm'), 'not a WebAssembly module')],
   ['a module of another version', [at('version-2.wasm')], CANNOT_RUN,
@@ -126,11 +155,18 @@ const failing = [
   ['a module without _start', [at('no-start.wasm')], CANNOT_RUN,
     v8Line(at('no-start.wasm'), 'cannot be started: [^\\n]*_start[^\\n]*')],
   ['a module that traps', [at('traps.wasm')], TRAPPED, line(at('traps.wasm'), 'stopped by a trap: unreachable')],
+  ['a module that traps while it starts', [at('traps-starting.wasm')], TRAPPED,
+    line(at('traps-starting.wasm'), 'stopped by a trap: unreachable')],
   ['a module whose stack overflows', [at('recurses.wasm')], TRAPPED,
     v8Line(at('recurses.wasm'), 'stopped by a trap: [^\\n]*stack[^\\n]*')],
 ];
+if (spawnSync('mkfifo', [at('fifo.wasm')], { stdio: 'inherit' }).status !== 0) {
+  throw new Error(`mkfifo ${at('fifo.wasm')} failed`);
+}
 for (const [what, args, status, stderr] of failing) {
-  const got = await run(args);
+  // Each takes well under a second: one that reads a device without end
+  // is stopped before it can eat the machine's memory.
+  const got = await run(args, { timeout: 5000 });
   const problems = [];
   if (got.status !== status) {
     problems.push(`exit status ${got.status}, expected ${status}`);
@@ -279,6 +315,30 @@ for (const [what, start] of [['standard input waited for, typed slowly', slowWri
     problems.push(`busy while waiting: ${slow.cpuMs} ms of processor time, against ${quick.cpuMs} ms without waits`);
   }
   check(`${what} (${slow.cpuMs - quick.cpuMs} ms of processor time in the waits)`, problems);
+}
+
+// --- Where node's system is not the native program's.
+
+// [what, run options, status (a signal's name where one ends it), standard error]
+const nativeLike = [
+  ['standard output whose reader has gone ends by SIGPIPE', { input: typical.reply, outputGone: true }, 'SIGPIPE', ''],
+  ['a file-size limit ends it by SIGXFSZ',
+    { input: typical.reply, before: 'ulimit -f 0;', shell: `>"${at('limited.out')}"` }, 'SIGXFSZ', ''],
+  ['a directory as standard input', { shell: `<"${scratch}"` }, 2,
+    'quarterwave: the reply could not be read: Is a directory\n'],
+  ['an endless standard input, /dev/zero', { shell: '</dev/zero', timeout: WAIT_MS }, noNumber.status,
+    noNumber.stderr],
+];
+for (const [what, runOptions, status, stderr] of nativeLike) {
+  const got = await run([options.module], runOptions);
+  const problems = [];
+  if (got.status !== status) {
+    problems.push(`exit status ${got.status}, expected ${status}`);
+  }
+  if (got.stderr !== stderr) {
+    problems.push(`standard error ${JSON.stringify(got.stderr)}, expected ${JSON.stringify(stderr)}`);
+  }
+  check(what, problems);
 }
 
 // --- Closed standard streams.
