@@ -71,7 +71,7 @@ def progress(text, files):
     for name in files:
         if not re.search(rf"^--- {re.escape(name)}\b", text, re.MULTILINE):
             raise Fault(f"the release said nothing as it built {name}")
-    if not re.search(r"^ *sweep: ", text, re.MULTILINE):
+    if not re.search(r"^ *sweep: .* patterns \([0-9]+ %\)", text, re.MULTILINE):
         raise Fault("the release said nothing as the sweep went")
 
 
