@@ -1,13 +1,14 @@
 # The parts of the man page that differ between the systems it is read on:
 # the examples, in the commands of a Unix shell or of the Windows Command
 # Prompt (cmd.exe), and the exit statuses a Unix program can meet that a
-# Windows one cannot (reading a directory, SIGPIPE, SIGXFSZ). In roff, as the page
-# (quarterwave.1.in) takes them:
+# Windows one cannot (reading a directory, SIGPIPE, SIGXFSZ). In roff, as the
+# page (quarterwave.1.in) takes them:
 #
 #   man_system_texts(unix|windows)   before configure_file of the page
 #
-# sets QUARTERWAVE_READ_FAILURE, QUARTERWAVE_BROKEN_PIPE and
-# QUARTERWAVE_EXAMPLES.
+# sets QUARTERWAVE_READ_FAILURE, QUARTERWAVE_BROKEN_PIPE, QUARTERWAVE_STARTING
+# and QUARTERWAVE_COMMAND (how the interactive example starts the program)
+# and QUARTERWAVE_EXAMPLES (the rest).
 
 function(man_system_texts system)
   if(system STREQUAL "unix")
@@ -28,20 +29,14 @@ keeps from growing, the program ends by the SIGXFSZ signal (a shell shows
 status 153); if it was started with SIGXFSZ ignored, the write fails with
 \(lqFile too large\(rq and the status is 3.
 ]=])
-    set(examples [=[
+    set(starting [=[
 Interactive use: start the program, type the frequency after the prompt
 and press Enter.
-.PP
-.in +4n
-.EX
+]=])
+    set(command [=[
 $ \fBquarterwave\fP
-\&...
-Please enter frequency in MHZ. \->  \fB7.2\fP
-.EE
-.in
-.PP
-gives a height of 32.5 and radials of 16.2 feet.
-.PP
+]=])
+    set(examples [=[
 In a script, give the reply on standard input and pick out the lines
 you need:
 .PP
@@ -72,21 +67,15 @@ and the system's reason.
 When standard output is a pipe whose reader has gone, the write fails and
 the status is 3.
 ]=])
-    set(examples [=[
+    set(starting [=[
 Interactive use: in a Command Prompt, in the folder of
 \%quarterwave.exe, start the program, type the frequency after the prompt
 and press Enter.
-.PP
-.in +4n
-.EX
+]=])
+    set(command [=[
 \fBquarterwave.exe\fP
-\&...
-Please enter frequency in MHZ. \->  \fB7.2\fP
-.EE
-.in
-.PP
-gives a height of 32.5 and radials of 16.2 feet.
-.PP
+]=])
+    set(examples [=[
 In a batch file or at the prompt, give the reply on standard input, and
 look at the exit status:
 .PP
@@ -110,10 +99,12 @@ right after the second command is true for a run that gave no report.
     message(FATAL_ERROR "man_system_texts: unix or windows, not '${system}'")
   endif()
   # The page puts each on lines of its own.
-  foreach(text IN ITEMS read_failure broken_pipe examples)
+  foreach(text IN ITEMS read_failure broken_pipe starting command examples)
     string(REGEX REPLACE "\n$" "" ${text} "${${text}}")
   endforeach()
   set(QUARTERWAVE_READ_FAILURE "${read_failure}" PARENT_SCOPE)
   set(QUARTERWAVE_BROKEN_PIPE "${broken_pipe}" PARENT_SCOPE)
+  set(QUARTERWAVE_STARTING "${starting}" PARENT_SCOPE)
+  set(QUARTERWAVE_COMMAND "${command}" PARENT_SCOPE)
   set(QUARTERWAVE_EXAMPLES "${examples}" PARENT_SCOPE)
 endfunction()
