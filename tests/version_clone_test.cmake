@@ -13,27 +13,7 @@ set(work "${CMAKE_CURRENT_BINARY_DIR}/version-clone-test")
 file(REMOVE_RECURSE "${work}")
 set(repository "${work}/repository")
 
-# git_in(DIR ARG...): git in DIR with no configuration but this test's; its
-# output in `git_output`.
-function(git_in dir)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-                          "${GIT_EXECUTABLE}" -c user.name=Tester -c user.email=tester@example.org
-                          -c protocol.file.allow=always ${ARGN}
-                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
-                  OUTPUT_VARIABLE output ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "git ${ARGN} in ${dir}: ${errors}")
-  endif()
-  set(git_output "${output}" PARENT_SCOPE)
-endfunction()
-
-# commit(DAY MESSAGE): everything in the repository committed at midday of DAY.
-function(commit day message)
-  set(ENV{GIT_AUTHOR_DATE} "${day}T12:00:00+0000")
-  set(ENV{GIT_COMMITTER_DATE} "${day}T12:00:00+0000")
-  git_in("${repository}" add -A)
-  git_in("${repository}" commit -q -m "${message}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/scratch_git.cmake")
 
 file(COPY "${root}/cmake/version.cmake" "${root}/cmake/dates.cmake" "${root}/cmake/source-commit"
           "${root}/cmake/source-commit-object" "${root}/cmake/source-date-epoch"

@@ -25,29 +25,7 @@ file(REMOVE_RECURSE "${work}")
 set(repository "${work}/repository")
 set(build "${work}/build")
 
-# git_in(ARG...): git in the repository with no configuration but this
-# test's; its output in `git_output`.
-function(git_in)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
-                          "${GIT_EXECUTABLE}" -c user.name=Tester -c user.email=tester@example.org ${ARGN}
-                  WORKING_DIRECTORY "${repository}" RESULT_VARIABLE status
-                  OUTPUT_VARIABLE output ERROR_VARIABLE errors OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "git ${ARGN}: ${errors}")
-  endif()
-  set(git_output "${output}" PARENT_SCOPE)
-endfunction()
-
-# commit(DAY MESSAGE): everything committed at midday of DAY; its short id
-# in `short`.
-function(commit day message)
-  set(ENV{GIT_AUTHOR_DATE} "${day}T12:00:00+0000")
-  set(ENV{GIT_COMMITTER_DATE} "${day}T12:00:00+0000")
-  git_in(add -A)
-  git_in(commit -q -m "${message}")
-  git_in(rev-parse --short=7 HEAD)
-  set(short "${git_output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/scratch_git.cmake")
 
 # run(ARG...): a command that must succeed, its output in `run_output`.
 function(run)
@@ -102,7 +80,7 @@ const char name[] = \"@(#)quarterwave \" QUARTERWAVE_VERSION;
 int main() { return name[0] == 0; }
 ")
 file(WRITE "${repository}/main.cpp" "${program_text}")
-git_in(init -q -b main .)
+git_in("${repository}" init -q -b main .)
 commit(2026-12-22 "Release 1.1.0")
 set(cut "${short}")
 set(dirty "1.1.0+git20261222.${cut}.dirty")
@@ -129,22 +107,22 @@ built_name(name)
 expect("the change undone, built" "${name}" "1.1.0")
 
 file(APPEND "${repository}/main.cpp" "// A staged change.\n")
-git_in(add main.cpp)
+git_in("${repository}" add main.cpp)
 tree_name(name)
 expect("a staged change" "${name}" "${dirty}")
-git_in(reset -q --hard)
+git_in("${repository}" reset -q --hard)
 
-git_in(update-index --assume-unchanged main.cpp)
+git_in("${repository}" update-index --assume-unchanged main.cpp)
 file(APPEND "${repository}/main.cpp" "// A change git is told not to see.\n")
-git_in(status --porcelain --untracked-files=no)
+git_in("${repository}" status --porcelain --untracked-files=no)
 expect("git status of a file it is told not to see" "${git_output}" "")
 tree_name(name)
 expect("an assume-unchanged change" "${name}" "${dirty}")
-git_in(update-index --no-assume-unchanged main.cpp)
-git_in(reset -q --hard)
+git_in("${repository}" update-index --no-assume-unchanged main.cpp)
+git_in("${repository}" reset -q --hard)
 
 # The cut's stamps as its git archive fills them in, committed with a change.
-git_in(archive --format=tar -o "${work}/cut.tar" HEAD cmake)
+git_in("${repository}" archive --format=tar -o "${work}/cut.tar" HEAD cmake)
 file(ARCHIVE_EXTRACT INPUT "${work}/cut.tar" DESTINATION "${work}/cut")
 file(COPY "${work}/cut/cmake/" DESTINATION "${repository}/cmake")
 file(READ "${repository}/cmake/source-commit" stamp)
