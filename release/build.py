@@ -6,6 +6,7 @@ version and ARCH; ctx holds what every builder reads (Context)."""
 import collections
 import glob
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -275,6 +276,22 @@ def run(command):
     return subprocess.run(command, capture_output=True, text=True, check=True).stdout
 
 
+def checked_with(src):
+    """What the checks fetch that makes no byte of a release: the page
+    test's npm packages, pinned by the lock file, and Debian 12's own node,
+    the oldest the WASI runner supports, whose version apt gives at the
+    check."""
+    with open(os.path.join(src, "web", "package-lock.json"), encoding="utf-8") as file:
+        locked = json.load(file)["packages"]
+    npm = sorted(f"{path.rpartition('node_modules/')[2]} {entry['version']}"
+                 for path, entry in locked.items() if path)
+    return ("\nThe checks, which make no byte of the files, also take the npm packages\n"
+            "of web/package-lock.json (npm ci, name version):\n\n"
+            + "".join(line + "\n" for line in npm)
+            + "\nand Debian 12's nodejs 18 as apt-get downloads it from bookworm (the\n"
+            "WASI zip's check names its version).\n")
+
+
 def buildinfo(ctx, row, arch):
     """The version of every Debian package whose files made the bytes: each
     build's compiler, its back end, linker, C library and C++ runtime (the
@@ -331,6 +348,7 @@ def buildinfo(ctx, row, arch):
         file.write(f"quarterwave {ctx.version}, commit {ctx.commit}, built on Debian {debian} amd64\n"
                    "with these Debian packages (package:architecture version):\n\n")
         file.write("".join(line + "\n" for line in lines))
+        file.write(checked_with(ctx.src))
     if not lines:
         raise Failed(f"{row.file} names no package")
     say(f"    {len(packages)} packages owning {len(files)} files, in "

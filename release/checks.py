@@ -79,13 +79,15 @@ def check_proof(work, version, proof):
 
 def check_buildinfo(work, version, info):
     """Names the version, the commit and, for each package, its
-    architecture and version."""
+    architecture and version, then what the checks take besides."""
     with open(info, encoding="utf-8") as text:
         lines = text.read().splitlines()
     if not lines or not re.match(rf"quarterwave {re.escape(version)}, commit [0-9a-f]{{40}}, built on Debian ",
                                  lines[0]):
         raise Failed(f"{info} names no version {version}, commit and system")
-    packages = lines[3:]
+    packages = lines[3:lines.index("", 3)] if "" in lines[3:] else lines[3:]
+    if not any(line.startswith("The checks") for line in lines):
+        raise Failed(f"{info} does not name what the checks take")
     if not packages or not all(re.fullmatch(r"[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+", line) for line in packages):
         raise Failed(f"{info} has lines that are not 'package:architecture version'")
     if not any(line.startswith("cmake:") for line in packages):

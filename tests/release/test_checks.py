@@ -64,10 +64,13 @@ class Checks(unittest.TestCase):
 
     def test_buildinfo_lines_are_packages(self):
         head = f"quarterwave 1.2.3, commit {'b' * 40}, built on Debian 12.8 amd64\nwith these:\n\n"
-        cases = [(head + "cmake:amd64 3.25.1-1\ng++:amd64 4:12.2.0-3\n", None),
-                 (head + "g++:amd64 4:12.2.0-3\n", "does not name cmake"),
-                 (head + "cmake:amd64 3.25.1-1\nnot a package line\n", "are not"),
-                 (head.replace("1.2.3", "1.2.30") + "cmake:amd64 3.25.1-1\n", "names no version")]
+        # What the checks take comes after a blank line, in lines of its own.
+        checked = "\nThe checks also take the npm packages:\n\npuppeteer-core 24.1.0\n"
+        cases = [(head + "cmake:amd64 3.25.1-1\ng++:amd64 4:12.2.0-3\n" + checked, None),
+                 (head + "g++:amd64 4:12.2.0-3\n" + checked, "does not name cmake"),
+                 (head + "cmake:amd64 3.25.1-1\nnot a package line\n" + checked, "are not"),
+                 (head.replace("1.2.3", "1.2.30") + "cmake:amd64 3.25.1-1\n" + checked, "names no version"),
+                 (head + "cmake:amd64 3.25.1-1\ng++:amd64 4:12.2.0-3\n", "what the checks take")]
         with tempfile.TemporaryDirectory() as work:
             info = os.path.join(work, "buildinfo.txt")
             for text, fault in cases:
