@@ -14,8 +14,9 @@ WORK/first and the release WORK/a that releases.py made:
   signature git archive cannot write; a clone with a replace ref or
   .git/info/grafts; a second commit that says it cuts a version already
   cut, also when git replace hides the first; a commit whose newest
-  CHANGELOG section lists nothing, or whose project() is another version
-  than the CHANGELOG's (these two within a minute).
+  CHANGELOG section lists nothing, whose project() is another version
+  than the CHANGELOG's, or that says it cuts a version neither names
+  (these three within a minute).
 - A commit with an encoding header is taken as a release's source.
 """
 import os
@@ -177,7 +178,7 @@ def encoding(work):
 
 
 def preflight(work):
-    say("--- a CHANGELOG section that lists nothing, or another project(), is refused within a minute")
+    say("--- an empty CHANGELOG section, another project(), a forged version: refused within a minute")
     with open(os.path.join(work, "first", "CHANGELOG.md"), encoding="utf-8") as text:
         changelog = text.read()
     folder = clone(work, "empty-section")
@@ -196,6 +197,10 @@ def preflight(work):
         text.write(changed)
     git(folder, "commit", "--quiet", "-am", "project")
     refused(work, "clone-project", re.escape("project() says 0.0.1"), folder, within=60)
+    # A commit that claims a version the CHANGELOG and project() know nothing of.
+    folder = clone(work, "forged")
+    git(folder, "commit", "--quiet", "--allow-empty", "-m", "Release 9.9.9")
+    refused(work, "clone-forged", "9[.]9[.]9", folder, within=60)
 
 
 def test(work):
