@@ -10,8 +10,9 @@
 // a comma-separated list), opened from disk and served from 127.0.0.1 (FROM:
 // disk,served by default): navigation start to the first frame with content
 // (the browser's own first-contentful-paint), for the page and for its
-// floor, the same page without its script: the same text, field and policy,
-// and no program. The two load in pairs, in turn first and second, each
+// floor, the same page without its scripts (its first one and the
+// program's, which the page holds as text): the same text, field and
+// policy, and no program. The two load in pairs, in turn first and second, each
 // after about:blank and a pause, so that neither carries the other's
 // leftover work and the machine's load falls on both; the ratio is the
 // median of the pairs' ratios (goal: at most 1.3). Then Enter to the frame

@@ -1,6 +1,7 @@
 // Builds the web page: the program's module, already made able to wait for a
 // reply (wasm-opt --asyncify), its first output and the WASI layer
-// (wasi.mjs) in the one HTML file, and beside it the manifest, the icons and
+// (wasi.mjs) in the one HTML file (the page's script as text that its first,
+// small script runs once the first frame is painted), and beside it the manifest, the icons and
 // the service worker, whose cache is named after the other files' bytes;
 // what each exit status means, from the manual (man/quarterwave.1.in).
 // The same inputs give the same bytes.
@@ -35,11 +36,33 @@ function fillIn(name, template, values) {
 // writes it in: its inline blocks are allowed by their SHA-256, taken here
 // over the very bytes written, so that nothing else inline runs or styles the
 // page. Every <script> and <style> in the page is hashed, whatever put it
-// there; the <meta> must stand before the first of them, as a policy holds
-// only for what follows it.
+// there, but for the program's text (<script type="text/plain">, which the
+// browser never runs): the page's first script runs it from a blob, checked
+// against its SHA-256 as that script's integrity. The <meta> must stand
+// before the first of them, as a policy holds only for what follows it.
 const POLICY_META = '<meta http-equiv="Content-Security-Policy"';
+const PROGRAM = /(<script type="text\/plain" id="program">)([\s\S]*?)(<\/script>)/;
+
+// A block's bytes as the browser hashes the text it parsed: a CR would be
+// gone from it, and bytes that are not UTF-8 would be other bytes.
+function blockHash(kind, body) {
+  const bytes = Buffer.from(body, 'latin1');
+  new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  if (bytes.includes(0x0d)) {
+    throw new Error(`index.html: a CR in an inline <${kind}>`);
+  }
+  return `sha256-${createHash('sha256').update(bytes).digest('base64')}`;
+}
+
 function withPolicy(page) {
-  const text = page.toString('latin1');
+  let text = page.toString('latin1');
+  const program = PROGRAM.exec(text);
+  if (program === null) {
+    throw new Error('index.html: no <script type="text/plain" id="program">');
+  }
+  text = fillIn('index.html', text, {
+    '@QUARTERWAVE_PROGRAM_INTEGRITY@': blockHash('script', program[2]),
+  }).toString('latin1');
   const hashes = { script: [], style: [] };
   const blocks = /<(script|style)\b([^>]*)>([\s\S]*?)<\/\1>/g;
   let first = null;
@@ -49,14 +72,13 @@ function withPolicy(page) {
     if (/\bsrc=/.test(attributes)) {
       throw new Error(`index.html: a <${kind}> with a src, which the page's policy does not allow`);
     }
-    // The browser hashes the text it parsed: a CR would be gone from it, and
-    // bytes that are not UTF-8 would be other bytes.
-    const bytes = Buffer.from(body, 'latin1');
-    new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-    if (bytes.includes(0x0d)) {
-      throw new Error(`index.html: a CR in an inline <${kind}>`);
+    if (kind === 'script' && attributes === ' type="text/plain" id="program"') {
+      continue;
     }
-    hashes[kind].push(`'sha256-${createHash('sha256').update(bytes).digest('base64')}'`);
+    if (attributes !== '') {
+      throw new Error(`index.html: a <${kind}${attributes}>, whose text the page's policy would not know`);
+    }
+    hashes[kind].push(`'${blockHash(kind, body)}'`);
   }
   if (first === null || !(text.indexOf(POLICY_META) >= 0 && text.indexOf(POLICY_META) < first)) {
     throw new Error('index.html: its Content-Security-Policy <meta> must come before every <script> and <style>');

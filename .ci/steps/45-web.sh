@@ -7,7 +7,8 @@
 # node 18, unpacked beside the machine's node; then the page in chromium,
 # firefox-esr and WebKitGTK, one launch each (firefox-esr and WebKit a second
 # one with JavaScript off), failing on any violation of the page's own
-# policy: every transcript case typed, axe-core and the accessibility tree,
+# policy: every transcript case typed, a page whose program text was changed
+# refused, axe-core and the accessibility tree,
 # 390 (WebKit: 447) and 1280 px wide with screenshots after a report, after
 # a failed run and with JavaScript off (and printed, in chromium), one
 # printed A4 page (chromium and firefox-esr), hosted on

@@ -21,7 +21,8 @@ import { caseWithRole, loadCases, parseOptions } from './cases.mjs';
 import { launch } from './engines.mjs';
 import { checkExtraEnters, checkFailedRun, checkPrompt, checkReportAccessibility,
          checkScriptOff } from './page/accessibility.mjs';
-import { checkEarlyKeys, checkEveryCase, checkFirstOutput, checkLongPaste, checkMetres } from './page/cases.mjs';
+import { checkEarlyKeys, checkEveryCase, checkFirstOutput, checkLongPaste, checkMetres,
+         checkProgramIntegrity } from './page/cases.mjs';
 import { checkCase, DESKTOP, notRun, report, runAgain, tally } from './page/common.mjs';
 import { checkPhone, checkPrint, resultInView } from './page/layout.mjs';
 import { checkHosted } from './page/offline.mjs';
@@ -45,6 +46,8 @@ async function checkEngine(driver, cases) {
   report('at the prompt: axe, the field\'s name, Tab and Shift-Tab', await checkPrompt(driver));
   await checkFirstOutput(driver, pageDir, typical);
   await checkEarlyKeys(driver, fileUrl, typical);
+  report('a page whose program differs from its build\'s: refused, the failure shown',
+         await checkProgramIntegrity(driver, pageDir));
   await driver.open(fileUrl, DESKTOP);
   await checkEveryCase(driver, cases, async (testCase) => {
     const failures = [];

@@ -4,7 +4,7 @@
 // it), standard error, exit status and drawing compared with the recorded
 // run; the first output the build recorded, confirmed or replaced by the
 // program's own; keys typed while the program starts; the drawing's
-// lengths in metres; a pasted megabyte.
+// lengths in metres; a pasted megabyte; a changed program refused.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -165,6 +165,37 @@ export async function checkFirstOutput(driver, pageDir, typical) {
       failures.push(...await checkCase(driver, typical));
       report(`the first output ${name} in the page: the program's bytes shown instead`, failures);
     }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The page runs its program's text only with the bytes its build hashed: a
+// copy whose program differs by one character is refused, and says so,
+// with the first output and the field still there.
+export async function checkProgramIntegrity(driver, pageDir) {
+  const html = readFileSync(join(pageDir, 'index.html'), 'latin1');
+  const program = /(<script type="text\/plain" id="program">[\s\S]*?)"use strict";/;
+  const folder = mkdtempSync(join(tmpdir(), 'quarterwave-integrity-'));
+  try {
+    const path = join(folder, 'index.html');
+    writeFileSync(path, html.replace(program, (all, start) => `${start}'use strict';`), 'latin1');
+    await driver.open(pathToFileURL(path).href, DESKTOP);
+    const failures = [];
+    try {
+      await waitForState(driver, ['failed']);
+    } catch (error) {
+      failures.push(String(error.message));
+    }
+    const shown = await driver.run(() => ({
+      error: document.body.dataset.pageError,
+      prompt: document.getElementById('console').textContent.includes('Please enter frequency'),
+      field: document.querySelector('#console input') !== null,
+    }));
+    if (!/program could not be loaded/.test(shown.error) || !shown.prompt || !shown.field) {
+      failures.push(`a changed program: page error ${shown.error}, prompt shown ${shown.prompt}, field ${shown.field}`);
+    }
+    return failures;
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
