@@ -30,7 +30,7 @@ import check_linux
 import check_zips
 import source
 import table
-from checking import Failed, fresh
+from checking import Failed, debian, fresh
 
 
 def check_source(work, version, tarball):
@@ -146,7 +146,7 @@ def check_release(outdir, work):
     except source.Refusal as refusal:
         raise Failed(str(refusal)) from refusal
     check_files(outdir, version)
-    check_linux.libc_lists(os.path.join(work, "apt"))
+    debian(os.path.join(work, "apt"))
     todo = calls(outdir, version)
     cores = len(os.sched_getaffinity(0))
     running, started, done, failed, begun = {}, 0, 0, 0, time.monotonic()
