@@ -106,10 +106,12 @@ def check_apt_repository(work, version, outdir):
                           env=dict(os.environ, GNUPGHOME=fresh(os.path.join(work, "gnupg")))):
         raise Failed(f"{keyring} holds a secret key")
     with open(os.path.join(repo, table.name("keyring-asc")), "rb") as armoured, open(keyring, "rb") as binary:
-        dearmored = subprocess.run(["gpg", "--dearmor"], stdin=armoured, capture_output=True, check=False).stdout
+        dearmored = subprocess.run(["gpg", "--dearmor"], stdin=armoured, capture_output=True,
+                                   check=False).stdout
         if dearmored != binary.read():
             raise Failed(f"{table.name('keyring-asc')} is not the key of {table.name('keyring')}")
-    summed = verify(keyring, os.path.join(outdir, table.name("signature")), os.path.join(outdir, table.name("sums")))
+    sums = os.path.join(outdir, table.name("sums"))
+    summed = verify(keyring, os.path.join(outdir, table.name("signature")), sums)
     signed = os.path.join(work, "signed")
     inline = verify(keyring, "--output", signed, os.path.join(repo, dist, "InRelease"))
     detached = verify(keyring, os.path.join(repo, dist, "Release.gpg"), os.path.join(repo, dist, "Release"))
@@ -163,5 +165,6 @@ def check_apt_install(work, version, deb):
     if os.path.exists("/usr/bin/quarterwave"):
         faults.append("apt left /usr/bin/quarterwave behind")
     if faults:
-        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} (its outputs: {work})")
+        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} "
+                     f"(its outputs: {work})")
     return "installed by apt-get, every transcript passes, removed"

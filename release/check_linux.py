@@ -42,7 +42,6 @@ def libc_root(arch, root, apt):
 
 
 def check_elf(program, arch):
-    """ARCH's machine code, stripped."""
     fault = table.elf_machine_error(program, arch)
     if fault:
         raise Failed(fault)
@@ -70,10 +69,11 @@ def check_deb(work, version, deb, arch):
     released = version.split("+")[0]
     major, minor, patch = released.split(".")
     following = f"{major}.{minor}.{int(patch) + 1}"
-    if version != released and subprocess.run(
-            f"dpkg --compare-versions {version} gt {released} && dpkg --compare-versions {version} lt {following}",
-            shell=True, check=False).returncode:
-        raise Failed(f"{name}: Debian does not order {version} between {released} and {following}")
+    if version != released:
+        later = subprocess.run(["dpkg", "--compare-versions", version, "gt", released], check=False)
+        earlier = subprocess.run(["dpkg", "--compare-versions", version, "lt", following], check=False)
+        if later.returncode or earlier.returncode:
+            raise Failed(f"{name}: Debian does not order {version} between {released} and {following}")
     work = fresh(os.path.join(work, f"deb-{arch}"))
     unpacked = os.path.join(work, "unpacked")
     subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
@@ -83,10 +83,11 @@ def check_deb(work, version, deb, arch):
     # it needs more than the C library).
     said = output(["cmake", f"-Dquarterwave_program={program}", "-Dquarterwave_readelf=readelf",
                    "-P", os.path.join(ROOT, "cmake", "libc_depends.cmake")], stderr=subprocess.STDOUT)
-    expected = re.search(r"^-- Depends: (.*)$", said, re.MULTILINE)
+    found = re.search(r"^-- Depends: (.*)$", said, re.MULTILINE)
+    expected = found.group(1) if found else ""
     depends = output(["dpkg-deb", "-f", deb, "Depends"]).strip()
-    if not expected or depends != expected.group(1):
-        raise Failed(f"{name}: Depends is '{depends}', its program needs {expected.group(1) if expected else ''}")
+    if not expected or depends != expected:
+        raise Failed(f"{name}: Depends is '{depends}', its program needs {expected}")
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
         if f"`{depends}`" not in readme.read():
             raise Failed(f"{name}: Depends is '{depends}', which the README does not say")
@@ -104,7 +105,8 @@ def check_deb(work, version, deb, arch):
     force = [] if arch == output(["dpkg", "--print-architecture"]).strip() else ["--force-architecture"]
     logged(["dpkg", f"--root={root}"] + force + ["--force-not-root", "--log=/dev/null", "-i", deb],
            os.path.join(work, "dpkg.log"), f"dpkg would not install {name} beside libc6:{arch}")
-    if output(["dpkg-query", f"--root={root}", "-W", "-f", "${Status}", "quarterwave"]) != "install ok installed":
+    status = output(["dpkg-query", f"--root={root}", "-W", "-f", "${Status}", "quarterwave"])
+    if status != "install ok installed":
         raise Failed(f"{name} is not installed in {root}")
     # The installed program runs on the root's C library: through qemu, whose
     # -L finds the root's loader, or through the root's own loader here.

@@ -7,7 +7,6 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import zipfile
 
 import node
@@ -143,9 +142,8 @@ def check_dos_zip(work, version, archive):
     with open(program, "rb") as released, open(os.path.join(build, "qwave.com"), "rb") as built:
         if released.read() != built.read():
             raise Failed(f"QWAVE.COM in {archive} is not the one this source builds")
-    if subprocess.run([os.path.join(ROOT, "dos", "check-x87.sh"), program,
-                       os.path.join(build, "quarterwave.map")], check=False).returncode:
-        raise Failed(f"QWAVE.COM in {archive} has x87 instructions")
+    logged([os.path.join(ROOT, "dos", "check-x87.sh"), program, os.path.join(build, "quarterwave.map")],
+           os.path.join(work, "x87.log"), f"QWAVE.COM in {archive} has x87 instructions")
     transcripts(program, os.path.join(work, "transcripts"),
                 [os.path.join(ROOT, "dos", "run.sh"), os.path.join(build, "dos", "launch.com")], "CRLF")
     return f"QWAVE.COM, {size} bytes, no x87 instruction; every transcript passes in DOSBox, in CR LF"

@@ -35,7 +35,6 @@ def logged(args, log, fault, **options):
 
 
 def fresh(folder):
-    """FOLDER, new and empty."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     return folder
@@ -65,7 +64,8 @@ def unpack(archive, work, folder, names):
                 if listed == expected:
                     opened.extractall(work)
     except (OSError, zipfile.BadZipFile, tarfile.TarError) as error:
-        raise Failed(f"{archive} does not unpack: {error}") from error
+        # tarfile's error is several lines, one for each compression it tried.
+        raise Failed(f"{archive} does not unpack: {' '.join(str(error).split())}") from error
     if listed != expected:
         raise Failed(f"{archive} holds: {' '.join(listed)}")
     return os.path.join(work, folder)

@@ -26,7 +26,8 @@ from checking import Failed, logged, output  # noqa: E402
 NODE18 = """#!/bin/sh
 userns=
 [ "$(id -u)" = 0 ] || userns=--map-root-user
-exec unshare --mount $userns sh -c 'mount -t overlay overlay -o "lowerdir=$0/usr/share:/usr/share" /usr/share &&
+exec unshare --mount $userns sh -c '
+  mount -t overlay overlay -o "lowerdir=$0/usr/share:/usr/share" /usr/share &&
   LD_LIBRARY_PATH="$0/usr/lib/MULTIARCH" exec "$0/usr/bin/nodejs" "$@"' "ROOT" "$@"
 """
 
@@ -73,8 +74,8 @@ def web_tests(folder):
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(os.path.join(ROOT, "web"), web, ignore=shutil.ignore_patterns("node_modules"))
     shutil.copytree(os.path.join(ROOT, "man"), os.path.join(folder, "man"))
-    logged(["npm", "ci", "--no-audit", "--no-fund"], os.path.join(folder, "npm.log"), f"npm ci in {web} failed",
-           cwd=web, env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
+    logged(["npm", "ci", "--no-audit", "--no-fund"], os.path.join(folder, "npm.log"),
+           f"npm ci in {web} failed", cwd=web, env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
     return os.path.join(web, "test", "browser.mjs")
 
 
