@@ -58,7 +58,8 @@ def sources(uri, keyring):
 
 
 def update(work, env):
-    """apt-get update of that subscription; any error or warning fails it."""
+    """apt-get update with the private configuration of ENV; any error or
+    warning fails it."""
     log = os.path.join(work, "update.log")
     logged(["apt-get", "-q", "update"], log, "apt-get update failed", env=env)
     with open(log, encoding="utf-8") as said:

@@ -58,14 +58,13 @@ def unpack(archive, work, folder, names):
             listed = sorted(os.path.relpath(os.path.join(where, name), work)
                             for where, folders, files in os.walk(work) for name in folders + files)
         else:
-            with tarfile.open(archive) as opened:
+            with tarfile.open(archive, "r:gz") as opened:
                 listed = sorted(opened.getnames())
                 # Only then unpacked: tarfile writes a name outside WORK where it points.
                 if listed == expected:
                     opened.extractall(work)
     except (OSError, zipfile.BadZipFile, tarfile.TarError) as error:
-        # tarfile's error is several lines, one for each compression it tried.
-        raise Failed(f"{archive} does not unpack: {' '.join(str(error).split())}") from error
+        raise Failed(f"{archive} does not unpack: {error}") from error
     if listed != expected:
         raise Failed(f"{archive} holds: {' '.join(listed)}")
     return os.path.join(work, folder)
