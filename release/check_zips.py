@@ -62,8 +62,8 @@ def check_wasi_zip(work, version, archive):
         transcripts(os.path.join(folder, "quarterwave.wasm"),
                     os.path.join(work, "wasi", "transcripts-" + label), [each, "--no-warnings", runner])
         said.append(output([each, "--version"]).strip())
-    debian_deb = glob.glob(os.path.join(work, "wasi", "node18", "debs", "nodejs_*.deb"))
-    packaged = output(["dpkg-deb", "-f"] + debian_deb + ["Version"]).strip()
+    nodejs = glob.glob(os.path.join(work, "wasi", "node18", "debs", "nodejs_*.deb"))
+    packaged = output(["dpkg-deb", "-f"] + nodejs + ["Version"]).strip()
     return f"every transcript passes under node {said[0]} and {said[1]} (Debian's nodejs {packaged}, by apt)"
 
 

@@ -108,13 +108,14 @@ def calls(outdir, version):
     """Every check of the release in OUTDIR: (CHECK, FILE... [, ARCH])."""
     found = []
     for row in table.rows():
-        files = [(os.path.join(outdir, table.expand(row.file, version, arch)), arch)
-                 for arch in table.arches(row.file)]
+        arches = table.arches(row.file)
+        paths = [os.path.join(outdir, table.expand(row.file, version, arch)) for arch in arches]
         for check in row.checks:
             if check.endswith("+"):
-                found.append([check[:-1]] + [path for path, _ in files])
+                found.append([check[:-1]] + paths)
                 continue
-            found += [[check, path] + ([arch] if arch else []) for path, arch in files]
+            for path, arch in zip(paths, arches):
+                found.append([check, path] + ([arch] if arch else []))
     # A signed release's signature and repository lie outside the table, as
     # they lie outside the sums.
     if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
