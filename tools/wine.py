@@ -89,16 +89,17 @@ def main(argv):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     command, path = argv
+    folder = os.path.abspath(path)
     try:
         if command == "start":
-            start(os.path.abspath(path))
+            start(folder)
         elif command == "environment":
-            for name, value in environment(os.path.abspath(path)).items():
+            for name, value in environment(folder).items():
                 print(f"{name}={value}")
         elif command == "emulator":
-            print(";".join(emulator(os.path.abspath(path))))
+            print(";".join(emulator(folder)))
         elif command == "stop":
-            stop(os.path.abspath(path))
+            stop(folder)
         else:
             print(f"{os.path.basename(path)} imports {' '.join(dlls(path))}")
     except Failed as fault:
