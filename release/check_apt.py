@@ -1,7 +1,6 @@
 """The checks of a signed release (check_signature, check_apt_repository,
 called as CHECK(WORK, VERSION, OUTDIR)) and of a package as apt installs it
-(check_apt_install, CHECK(WORK, VERSION, DEB)); and apt subscribed to a
-repository in a folder of its own (private), as a user subscribes."""
+(check_apt_install, CHECK(WORK, VERSION, DEB))."""
 import filecmp
 import os
 import shutil
@@ -12,7 +11,7 @@ import tempfile
 import signing
 import source
 import table
-from checking import Failed, fresh, logged, output, transcripts
+from checking import Failed, fresh, logged, output, private, transcripts
 
 
 def verify(keyring, *args):
@@ -26,20 +25,16 @@ def verify(keyring, *args):
     return signers[0] if done.returncode == 0 and signers else None
 
 
-def published(outdir, version):
-    """The README of the release's source: what its signer must publish."""
-    with tarfile.open(os.path.join(outdir, table.expand(table.row("source_tarball").file, version))) as tar:
-        return tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
-
-
 def the_key(outdir, version):
     """The one key of the repository's keyring, which must be the key the
-    release's README publishes."""
+    README of the release's source publishes."""
     keyring = os.path.join(outdir, table.name("repository"), table.name("keyring"))
     keys = signing.fingerprints(keyring)
     if len(keys) != 1:
         raise Failed(f"{keyring} holds not one key but: {' '.join(keys) or 'none'}")
-    fault = signing.published_error(published(outdir, version), keys[0])
+    with tarfile.open(os.path.join(outdir, table.expand(table.row("source_tarball").file, version))) as tar:
+        readme = tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
+    fault = signing.published_error(readme, keys[0])
     if fault:
         raise Failed(f"the release's keyring holds {keys[0]}; its {fault}")
     return keyring, keys[0]
@@ -62,40 +57,15 @@ def sources(uri, keyring):
             f"Components: {table.name('component')}\nSigned-By: {keyring}\n")
 
 
-def private(work, sources_text, preferences="", status="/dev/null"):
-    """WORK/apt.conf, for APT_CONFIG: apt subscribed by SOURCES_TEXT (with
-    PREFERENCES) and nothing else, with lists, cache and state of its own
-    and no key of the machine's trusted. STATUS is the dpkg status to
-    install to, /dev/null to look only. Returns apt's environment."""
-    for each in ("sources.list.d", "preferences.d", "trusted.gpg.d", "state/lists/partial",
-                 "cache/archives/partial"):
-        os.makedirs(os.path.join(work, each), exist_ok=True)
-    with open(os.path.join(work, "sources.list.d", "subscribed.sources"), "w", encoding="utf-8") as text:
-        text.write(sources_text)
-    with open(os.path.join(work, "preferences.d", "subscribed.pref"), "w", encoding="utf-8") as text:
-        text.write(preferences)
-    settings = [("Dir::State", "state"), ("Dir::Cache", "cache"), ("Dir::Etc::SourceList", "sources.list"),
-                ("Dir::Etc::SourceParts", "sources.list.d"), ("Dir::Etc::Preferences", "preferences"),
-                ("Dir::Etc::PreferencesParts", "preferences.d"), ("Dir::Etc::Trusted", "trusted.gpg"),
-                ("Dir::Etc::TrustedParts", "trusted.gpg.d")]
-    lines = [f'{name} "{work}/{value}";' for name, value in settings]
-    lines += [f'Dir::State::status "{status}";', 'APT::Sandbox::User "root";', 'Acquire::Languages "none";',
-              'APT::Architecture "amd64";']
-    lines += [f'APT::Architectures:: "{arch}";' for arch in table.release_arches()]
-    with open(os.path.join(work, "apt.conf"), "w", encoding="utf-8") as conf:
-        conf.write("\n".join(lines) + "\n")
-    return dict(os.environ, APT_CONFIG=os.path.join(work, "apt.conf"))
-
-
 def update(work, env):
-    """apt-get update of that subscription; any error or warning fails it."""
+    """apt-get update with the private configuration of ENV; any error or
+    warning fails it."""
     log = os.path.join(work, "update.log")
     logged(["apt-get", "-q", "update"], log, "apt-get update failed", env=env)
     with open(log, encoding="utf-8") as said:
-        if any(line.startswith(("W:", "E:")) for line in said):
-            said.seek(0)
-            raise Failed("apt-get update warned: " + " ".join(line.strip() for line in said
-                                                               if line.startswith(("W:", "E:"))))
+        warned = [line.strip() for line in said if line.startswith(("W:", "E:"))]
+    if warned:
+        raise Failed("apt-get update warned: " + " ".join(warned))
 
 
 def check_apt_repository(work, version, outdir):
@@ -112,25 +82,23 @@ def check_apt_repository(work, version, outdir):
     dist = f"dists/{table.name('suite')}"
     component = table.name("component")
     debs = {arch: table.expand(table.row("deb").file, version, arch) for arch in table.release_arches()}
-    expected = [table.name("keyring"), table.name("keyring-asc"), f"{dist}/InRelease", f"{dist}/Release",
-                f"{dist}/Release.gpg"]
-    for arch, deb in debs.items():
-        expected += [f"{dist}/{component}/binary-{arch}/Packages", f"pool/{component}/q/quarterwave/{deb}"]
+    pool = f"pool/{component}/q/quarterwave"
+    indexes = [f"{dist}/Release"] + [f"{dist}/{component}/binary-{arch}/Packages" for arch in debs]
+    expected = [table.name("keyring"), table.name("keyring-asc"), f"{dist}/InRelease", f"{dist}/Release.gpg"]
+    expected += indexes + [f"{pool}/{deb}" for deb in debs.values()]
     listed = sorted(os.path.relpath(os.path.join(where, name), repo)
                     for where, _, files in os.walk(repo) for name in files)
     if listed != sorted(expected):
         raise Failed(f"{repo} holds: {' '.join(listed)}")
     for deb in debs.values():
-        if not filecmp.cmp(os.path.join(repo, "pool", component, "q/quarterwave", deb),
-                           os.path.join(outdir, deb), shallow=False):
+        if not filecmp.cmp(os.path.join(repo, pool, deb), os.path.join(outdir, deb), shallow=False):
             raise Failed(f"{repo} holds another {deb} than the release")
     epoch = source.epoch_in(os.path.join(outdir, table.expand(table.row("source_tarball").file, version)),
                             version)
     again = os.path.join(work, "again")
     shutil.copytree(os.path.join(repo, "pool"), os.path.join(again, "pool"))
     signing.apt_indexes(again, epoch, sorted(debs))
-    for index in [name for name in expected if name.startswith("dists/") and "Release." not in name
-                  and not name.endswith("InRelease")]:
+    for index in indexes:
         if not filecmp.cmp(os.path.join(repo, index), os.path.join(again, index), shallow=False):
             raise Failed(f"{repo}/{index} is not what apt-ftparchive makes of its packages, dated {epoch}")
 
@@ -139,10 +107,12 @@ def check_apt_repository(work, version, outdir):
                           env=dict(os.environ, GNUPGHOME=fresh(os.path.join(work, "gnupg")))):
         raise Failed(f"{keyring} holds a secret key")
     with open(os.path.join(repo, table.name("keyring-asc")), "rb") as armoured, open(keyring, "rb") as binary:
-        dearmored = subprocess.run(["gpg", "--dearmor"], stdin=armoured, capture_output=True, check=False).stdout
+        dearmored = subprocess.run(["gpg", "--dearmor"], stdin=armoured, capture_output=True,
+                                   check=False).stdout
         if dearmored != binary.read():
             raise Failed(f"{table.name('keyring-asc')} is not the key of {table.name('keyring')}")
-    summed = verify(keyring, os.path.join(outdir, table.name("signature")), os.path.join(outdir, table.name("sums")))
+    sums = os.path.join(outdir, table.name("sums"))
+    summed = verify(keyring, os.path.join(outdir, table.name("signature")), sums)
     signed = os.path.join(work, "signed")
     inline = verify(keyring, "--output", signed, os.path.join(repo, dist, "InRelease"))
     detached = verify(keyring, os.path.join(repo, dist, "Release.gpg"), os.path.join(repo, dist, "Release"))
@@ -196,5 +166,6 @@ def check_apt_install(work, version, deb):
     if os.path.exists("/usr/bin/quarterwave"):
         faults.append("apt left /usr/bin/quarterwave behind")
     if faults:
-        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} (its outputs: {work})")
+        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} "
+                     f"(its outputs: {work})")
     return "installed by apt-get, every transcript passes, removed"

@@ -9,41 +9,7 @@ import subprocess
 import tarfile
 
 import table
-from check_apt import private
-from checking import ROOT, Failed, fresh, logged, output, transcripts
-
-
-def gcc_version():
-    with open(os.path.join(ROOT, "cmake", "gcc-version"), encoding="utf-8") as text:
-        return text.read().strip()
-
-
-def libc_packages():
-    return ["libc6", "libgcc-s1", f"gcc-{gcc_version()}-base"]
-
-
-# Debian 12 and its security updates, as apt verifies them.
-DEBIAN = "\n".join(f"Types: deb\nURIs: http://deb.debian.org/{site}\nSuites: {suite}\nComponents: main\n"
-                   "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
-                   for site, suite in (("debian", "bookworm"), ("debian-security", "bookworm-security")))
-
-
-def libc_lists(apt):
-    """In the folder APT, once: a private apt configuration (APT/apt.conf)
-    with its own lists, cache and empty status, subscribed to Debian 12 and
-    its security updates, and each release arch's libc6 and what it depends
-    on downloaded into APT/debs, without touching the machine's own apt."""
-    debs = os.path.join(apt, "debs")
-    if os.path.isdir(debs):
-        return
-    env = private(apt, DEBIAN)
-    logged(["apt-get", "-q", "update"], os.path.join(apt, "update.log"),
-           "apt-get update of the private lists failed", env=env)
-    wanted = [f"{package}:{arch}" for arch in table.release_arches() for package in libc_packages()]
-    os.makedirs(debs + ".partial", exist_ok=True)
-    logged(["apt-get", "-q", "download"] + wanted, os.path.join(apt, "download.log"),
-           f"could not download {' '.join(wanted)}", env=env, cwd=debs + ".partial")
-    os.rename(debs + ".partial", debs)
+from checking import ROOT, Failed, debian, fresh, held, libc_packages, logged, output, transcripts, unpack
 
 
 def libc_root(arch, root, apt):
@@ -51,7 +17,7 @@ def libc_root(arch, root, apt):
     unpacked and recorded as installed (their maintainer scripts are for a
     real system and are not run), so dpkg checks a dependency on them as on
     a machine of that architecture."""
-    libc_lists(apt)
+    debian(apt)
     info = os.path.join(root, "var/lib/dpkg/info")
     os.makedirs(info)
     os.makedirs(os.path.join(root, "var/lib/dpkg/updates"))
@@ -76,7 +42,6 @@ def libc_root(arch, root, apt):
 
 
 def check_elf(program, arch):
-    """ARCH's machine code, stripped."""
     fault = table.elf_machine_error(program, arch)
     if fault:
         raise Failed(fault)
@@ -84,21 +49,12 @@ def check_elf(program, arch):
         raise Failed(f"{program} is not stripped")
 
 
-def package_depends(program):
-    """The Depends its package must have, from the recipe CPack writes it
-    with (which also fails when it needs more than the C library)."""
-    said = output(["cmake", f"-Dquarterwave_program={program}", "-Dquarterwave_readelf=readelf",
-                   "-P", os.path.join(ROOT, "cmake", "libc_depends.cmake")], stderr=subprocess.STDOUT)
-    found = re.search(r"^-- Depends: (.*)$", said, re.MULTILINE)
-    return found.group(1) if found else ""
-
-
 def check_deb(work, version, deb, arch):
     """The name says its version and arch and its control file agrees; the
     program is ARCH's, stripped, and Depends asks for the C library its
-    symbols need, as the README says; dpkg installs it, without forcing its dependencies, into a
-    root holding ARCH's libc6, and the installed program, run on that root's
-    C library, passes every transcript."""
+    symbols need, as the README says; dpkg installs it, without forcing its
+    dependencies, into a root holding ARCH's libc6, and the installed
+    program, run on that root's C library, passes every transcript."""
     name = os.path.basename(deb)
     got = output(["dpkg-deb", "-f", deb, "Version"]).strip()
     got_arch = output(["dpkg-deb", "-f", deb, "Architecture"]).strip()
@@ -113,16 +69,22 @@ def check_deb(work, version, deb, arch):
     released = version.split("+")[0]
     major, minor, patch = released.split(".")
     following = f"{major}.{minor}.{int(patch) + 1}"
-    if version != released and subprocess.run(
-            f"dpkg --compare-versions {version} gt {released} && dpkg --compare-versions {version} lt {following}",
-            shell=True, check=False).returncode:
-        raise Failed(f"{name}: Debian does not order {version} between {released} and {following}")
+    if version != released:
+        later = subprocess.run(["dpkg", "--compare-versions", version, "gt", released], check=False)
+        earlier = subprocess.run(["dpkg", "--compare-versions", version, "lt", following], check=False)
+        if later.returncode or earlier.returncode:
+            raise Failed(f"{name}: Debian does not order {version} between {released} and {following}")
     work = fresh(os.path.join(work, f"deb-{arch}"))
     unpacked = os.path.join(work, "unpacked")
     subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
     program = os.path.join(unpacked, "usr/bin/quarterwave")
     check_elf(program, arch)
-    expected = package_depends(program)
+    # The Depends CPack's recipe gives this program (which also fails when
+    # it needs more than the C library).
+    said = output(["cmake", f"-Dquarterwave_program={program}", "-Dquarterwave_readelf=readelf",
+                   "-P", os.path.join(ROOT, "cmake", "libc_depends.cmake")], stderr=subprocess.STDOUT)
+    found = re.search(r"^-- Depends: (.*)$", said, re.MULTILINE)
+    expected = found.group(1) if found else ""
     depends = output(["dpkg-deb", "-f", deb, "Depends"]).strip()
     if not expected or depends != expected:
         raise Failed(f"{name}: Depends is '{depends}', its program needs {expected}")
@@ -143,7 +105,8 @@ def check_deb(work, version, deb, arch):
     force = [] if arch == output(["dpkg", "--print-architecture"]).strip() else ["--force-architecture"]
     logged(["dpkg", f"--root={root}"] + force + ["--force-not-root", "--log=/dev/null", "-i", deb],
            os.path.join(work, "dpkg.log"), f"dpkg would not install {name} beside libc6:{arch}")
-    if output(["dpkg-query", f"--root={root}", "-W", "-f", "${Status}", "quarterwave"]) != "install ok installed":
+    status = output(["dpkg-query", f"--root={root}", "-W", "-f", "${Status}", "quarterwave"])
+    if status != "install ok installed":
         raise Failed(f"{name} is not installed in {root}")
     # The installed program runs on the root's C library: through qemu, whose
     # -L finds the root's loader, or through the root's own loader here.
@@ -170,19 +133,6 @@ def check_lintian(work, version, *debs):
     return "no error"
 
 
-def oldest_linux(program):
-    """The oldest Linux PROGRAM runs on, as its ELF note names it, without
-    trailing .0s: 3.2 for 3.2.0."""
-    tag = re.search(r"NT_GNU_ABI_TAG .*OS: Linux, ABI: ([0-9.]*)$", output(["readelf", "-nW", program]),
-                    re.MULTILINE)
-    if not tag:
-        raise Failed(f"{program} has no Linux ABI tag (.note.ABI-tag)")
-    oldest = tag.group(1)
-    while oldest.count(".") > 1 and oldest.endswith(".0"):
-        oldest = oldest[:-2]
-    return oldest
-
-
 def readme_oldest_linux(readme, machine):
     """The oldest Linux README's table of releases names for MACHINE: its row
     says "Linux A or later (MACHINE, ...), B or later (...)"."""
@@ -199,28 +149,28 @@ def check_static(work, version, tarball, arch):
     """One folder with the files artifacts.txt names; the program is ARCH's,
     static and stripped, runs on the oldest Linux its README names (by its
     ELF note), and passes every transcript under ARCH's emulator."""
-    row = table.row("linux")
-    folder = table.expand(row.folder, version, arch)
-    work = fresh(os.path.join(work, f"static-{arch}"))
-    with tarfile.open(tarball) as opened:
-        listed = sorted(opened.getnames())
-        expected = sorted([folder] + [f"{folder}/{table.expand(each, version, arch)}" for each in row.holds])
-        if listed != expected:
-            raise Failed(f"{tarball} holds: {' '.join(listed)}")
-        opened.extractall(work)
-    program = os.path.join(work, folder, "quarterwave")
-    with open(os.path.join(work, folder, "quarterwave.1"), encoding="utf-8") as manual:
+    work = os.path.join(work, f"static-{arch}")
+    folder = unpack(tarball, work, *held("linux", version, arch))
+    program = os.path.join(folder, "quarterwave")
+    with open(os.path.join(folder, "quarterwave.1"), encoding="utf-8") as manual:
         if not re.search(rf'^\.TH .* "quarterwave {re.escape(version)}"', manual.read(), re.MULTILINE):
             raise Failed(f"{tarball}: the man page does not name version {version}")
     check_elf(program, arch)
     if "INTERP" in output(["readelf", "-lW", program]) or "NEEDED" in output(["readelf", "-dW", program]):
         raise Failed(f"{program} is not static")
-    oldest = oldest_linux(program)
-    promised = readme_oldest_linux(os.path.join(work, folder, "README.md"), table.targets()[arch].machine)
+    # The oldest Linux its ELF note names, without trailing .0s: 3.2 for 3.2.0.
+    tag = re.search(r"NT_GNU_ABI_TAG .*OS: Linux, ABI: ([0-9.]*)$", output(["readelf", "-nW", program]),
+                    re.MULTILINE)
+    if not tag:
+        raise Failed(f"{program} has no Linux ABI tag (.note.ABI-tag)")
+    oldest = tag.group(1)
+    while oldest.count(".") > 1 and oldest.endswith(".0"):
+        oldest = oldest[:-2]
+    target = table.targets()[arch]
+    promised = readme_oldest_linux(os.path.join(folder, "README.md"), target.machine)
     if oldest != promised:
-        raise Failed(f"{tarball}: its program needs Linux {oldest} (its ELF note), its README says {promised or 'nothing'}")
-    qemu = table.targets()[arch].emulator
-    transcripts(program, os.path.join(work, "transcripts"), [qemu] if qemu else None)
+        raise Failed(f"{tarball}: its program needs Linux {oldest} (its ELF note), "
+                     f"its README says {promised or 'nothing'}")
+    transcripts(program, os.path.join(work, "transcripts"), [target.emulator] if target.emulator else None)
     linked = re.search(r"static-pie linked|statically linked", output(["file", "-b", program]))
-    return (f"{linked.group(0) if linked else 'static'}, "
-            f"Linux {oldest} or later; every transcript passes")
+    return f"{linked.group(0) if linked else 'static'}, Linux {oldest} or later; every transcript passes"

@@ -7,25 +7,22 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import zipfile
 
 import node
-import table
 import wine
-from check_linux import libc_lists
-from checking import ROOT, Failed, crlf_fault, fresh, logged, output, transcripts, unzip_exactly
+from checking import ROOT, Failed, crlf_fault, debian, fresh, held, logged, output, transcripts, unpack
 
 
 def check_windows(work, version, archive):
     """The files artifacts.txt names, the texts in CR LF, the manual as text
     of this version and the README naming it; the .exe needs no MinGW DLL,
     names the release and passes every transcript under wine, in CR LF."""
-    members = sorted(table.expand(each, version) for each in table.row("windows").holds)
-    folder = unzip_exactly(archive, os.path.join(work, "windows"), members)
-    for member in members:
-        if not member.endswith(".exe") and crlf_fault(os.path.join(folder, member)) is not None:
-            raise Failed(f"{member} in {archive} has a line that does not end in CR LF")
+    folder_name, names = held("windows", version)
+    folder = unpack(archive, os.path.join(work, "windows"), folder_name, names)
+    for name in names:
+        if not name.endswith(".exe") and crlf_fault(os.path.join(folder, name)) is not None:
+            raise Failed(f"{name} in {archive} has a line that does not end in CR LF")
     with open(os.path.join(folder, "README.md"), encoding="utf-8") as readme:
         if "quarterwave.txt" not in readme.read():
             raise Failed(f"the README in {archive} does not name its manual, quarterwave.txt")
@@ -37,9 +34,7 @@ def check_windows(work, version, archive):
     if not re.match(rb"quarterwave " + re.escape(version.encode()) + rb" .*QUARTERWAVE\(1\)\r$", last):
         raise Failed(f"quarterwave.txt in {archive} is not the manual of version {version}")
     exe = os.path.join(folder, "quarterwave.exe")
-    _, fault = wine.dlls(exe)
-    if fault:
-        raise Failed(fault)
+    wine.dlls(exe)
     # Its version resource's text fields name the release (the numeric ones
     # take project()'s numbers alone).
     strings = output(["strings", "-el", exe]).splitlines()
@@ -47,37 +42,29 @@ def check_windows(work, version, archive):
     if named != version:
         raise Failed(f"{archive}: the .exe's ProductVersion is '{named}', not {version}")
     prefix = os.path.join(work, "windows", "wine")
-    fault = wine.start(prefix)
-    if fault:
-        raise Failed(fault)
+    wine.start(prefix)
     try:
         transcripts(exe, os.path.join(work, "windows", "transcripts"), wine.emulator(prefix), "CRLF")
     finally:
         wine.stop(prefix)
-    return f"every transcript passes under wine, in CR LF"
+    return "every transcript passes under wine, in CR LF"
 
 
 def check_wasi_zip(work, version, archive):
     """The files artifacts.txt names; the module, run by its runner, passes
     every transcript under this machine's node and under Debian 12's own
     node 18, the oldest the runner supports."""
-    members = sorted(table.expand(each, version) for each in table.row("wasi").holds)
-    folder = unzip_exactly(archive, os.path.join(work, "wasi"), members)
-    libc_lists(os.path.join(work, "apt"))
-    env = dict(os.environ, APT_CONFIG=os.path.join(work, "apt", "apt.conf"))
-    try:
-        old = node.node18(os.path.join(work, "wasi", "node18"), env)
-    except RuntimeError as error:
-        raise Failed(str(error)) from error
+    folder = unpack(archive, os.path.join(work, "wasi"), *held("wasi", version))
+    old = node.node18(os.path.join(work, "wasi", "node18"), debian(os.path.join(work, "apt")))
     runner = os.path.join(folder, "wasi-run.mjs")
     said = []
     for label, each in (("node", shutil.which("node")), ("node18", old)):
         transcripts(os.path.join(folder, "quarterwave.wasm"),
                     os.path.join(work, "wasi", "transcripts-" + label), [each, "--no-warnings", runner])
         said.append(output([each, "--version"]).strip())
-    debian = output(["dpkg-deb", "-f"] + glob.glob(os.path.join(work, "wasi", "node18", "debs", "nodejs_*.deb"))
-                    + ["Version"]).strip()
-    return f"every transcript passes under node {said[0]} and {said[1]} (Debian's nodejs {debian}, by apt)"
+    nodejs = glob.glob(os.path.join(work, "wasi", "node18", "debs", "nodejs_*.deb"))
+    packaged = output(["dpkg-deb", "-f"] + nodejs + ["Version"]).strip()
+    return f"every transcript passes under node {said[0]} and {said[1]} (Debian's nodejs {packaged}, by apt)"
 
 
 def png_size(path):
@@ -98,8 +85,7 @@ def check_web_zip(work, version, archive):
     case that can be typed gives its recorded output, axe-core and the
     accessibility tree find no fault, the phone's sizes hold and the worker
     serves it with the server stopped."""
-    row = table.row("web")
-    folder = table.expand(row.folder, version)
+    folder, names = held("web", version)
     with zipfile.ZipFile(archive) as opened:
         worker = opened.read(f"{folder}/sw.js").decode() if f"{folder}/sw.js" in opened.namelist() else ""
     # One file more than the worker keeps, or one fewer, breaks the page offline.
@@ -108,16 +94,12 @@ def check_web_zip(work, version, archive):
         raise Failed(f"{archive}: its sw.js names no files to keep")
     files = [name.strip().strip('"') for name in kept.group(1).split(",")]
     files = [name.removeprefix("./") for name in files if name != "./"]
-    members = sorted(set(files + ["sw.js"] + [table.expand(each, version) for each in row.holds
-                                              if each != "@page@"]))
+    names = sorted(set(files + ["sw.js"] + [name for name in names if name != "@page@"]))
     work = os.path.join(work, "web")
-    page = unzip_exactly(archive, work, members)
+    page = unpack(archive, work, folder, names)
     if png_size(os.path.join(page, "apple-touch-icon.png")) != (180, 180):
         raise Failed(f"{archive}: apple-touch-icon.png is not a 180 x 180 PNG")
-    try:
-        browser = node.web_tests(os.path.join(work, "tests"))
-    except RuntimeError as error:
-        raise Failed(str(error)) from error
+    browser = node.web_tests(os.path.join(work, "tests"))
     log = os.path.join(work, "browser.log")
     logged(["xvfb-run", "-a", "node", browser, "--page", page,
             "--cases", os.path.join(ROOT, "tests", "transcripts", "cases.jsonl")],
@@ -127,7 +109,7 @@ def check_web_zip(work, version, archive):
     return f"npm ci from web/package-lock.json; {lines[-1] if lines else 'no browser line'}"
 
 
-EIGHT_THREE = re.compile(r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?(/[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?)*/?$")
+EIGHT_THREE = re.compile(r"^[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$")
 
 
 def check_dos_zip(work, version, archive):
@@ -136,28 +118,17 @@ def check_dos_zip(work, version, archive):
     the one this source builds here, has no x87 instruction in its code (by
     that build's link map), and passes every transcript in DOSBox, every
     line end CR LF, through a launcher built here."""
-    row = table.row("dos")
-    folder = table.expand(row.folder, version)
     work = fresh(os.path.join(work, "dos"))
-    unzipped = os.path.join(work, "unzipped")
-    try:
-        with zipfile.ZipFile(archive) as opened:
-            names = opened.namelist()
-            opened.extractall(unzipped)
-    except (OSError, zipfile.BadZipFile) as error:
-        raise Failed(f"{archive} does not unzip: {error}") from error
-    listed = sorted(os.path.relpath(os.path.join(where, name), unzipped)
-                    for where, folders, files in os.walk(unzipped) for name in folders + files)
-    expected = sorted([folder] + [f"{folder}/{each}" for each in row.holds])
-    if listed != expected:
-        raise Failed(f"{archive} holds: {' '.join(listed)}")
-    for name in names:
+    folder_name, names = held("dos", version)
+    folder = unpack(archive, os.path.join(work, "unzipped"), folder_name, names)
+    # The zip holds exactly these names, as unpack found.
+    for name in [folder_name] + names:
         if not EIGHT_THREE.match(name):
             raise Failed(f"{archive}: {name} is not an 8.3 name")
-    for text in (each for each in row.holds if each.endswith(".TXT")):
-        if crlf_fault(os.path.join(unzipped, folder, text)) is not None:
-            raise Failed(f"{text} in {archive} has a line that does not end in CR LF")
-    program = os.path.join(unzipped, folder, "QWAVE.COM")
+    for name in names:
+        if name.endswith(".TXT") and crlf_fault(os.path.join(folder, name)) is not None:
+            raise Failed(f"{name} in {archive} has a line that does not end in CR LF")
+    program = os.path.join(folder, "QWAVE.COM")
     size = os.path.getsize(program)
     if size >= 65280:
         raise Failed(f"{program} is {size} bytes, more than a .COM can hold")
@@ -171,10 +142,8 @@ def check_dos_zip(work, version, archive):
     with open(program, "rb") as released, open(os.path.join(build, "qwave.com"), "rb") as built:
         if released.read() != built.read():
             raise Failed(f"QWAVE.COM in {archive} is not the one this source builds")
-    if subprocess.run([os.path.join(ROOT, "dos", "check-x87.sh"), program,
-                       os.path.join(build, "quarterwave.map")], check=False).returncode:
-        raise Failed(f"QWAVE.COM in {archive} has x87 instructions")
+    logged([os.path.join(ROOT, "dos", "check-x87.sh"), program, os.path.join(build, "quarterwave.map")],
+           os.path.join(work, "x87.log"), f"QWAVE.COM in {archive} has x87 instructions")
     transcripts(program, os.path.join(work, "transcripts"),
                 [os.path.join(ROOT, "dos", "run.sh"), os.path.join(build, "dos", "launch.com")], "CRLF")
-    return (f"QWAVE.COM, {size} bytes, no x87 instruction; "
-            "every transcript passes in DOSBox, in CR LF")
+    return f"QWAVE.COM, {size} bytes, no x87 instruction; every transcript passes in DOSBox, in CR LF"

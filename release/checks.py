@@ -30,7 +30,7 @@ import check_linux
 import check_zips
 import source
 import table
-from checking import Failed, fresh
+from checking import Failed, debian, fresh
 
 
 def check_source(work, version, tarball):
@@ -73,7 +73,8 @@ def check_proof(work, version, proof):
     if not result:
         raise Failed(f"{proof} does not end with a passing sweep: {lines[-1]}")
     if result.group(1) != "1" and "NOT THE WHOLE PROOF" not in lines[0]:
-        raise Failed(f"{proof} checks every {result.group(1)}th pattern but its first line does not say so")
+        raise Failed(f"{proof} checks every {result.group(1)}th pattern "
+                     "but its first line does not say so")
     return lines[0]
 
 
@@ -82,13 +83,14 @@ def check_buildinfo(work, version, info):
     architecture and version, then what the checks take besides."""
     with open(info, encoding="utf-8") as text:
         lines = text.read().splitlines()
-    if not lines or not re.match(rf"quarterwave {re.escape(version)}, commit [0-9a-f]{{40}}, built on Debian ",
-                                 lines[0]):
+    head = rf"quarterwave {re.escape(version)}, commit [0-9a-f]{{40}}, built on Debian "
+    if not lines or not re.match(head, lines[0]):
         raise Failed(f"{info} names no version {version}, commit and system")
     packages = lines[3:lines.index("", 3)] if "" in lines[3:] else lines[3:]
     if not any(line.startswith("The checks") for line in lines):
         raise Failed(f"{info} does not name what the checks take")
-    if not packages or not all(re.fullmatch(r"[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+", line) for line in packages):
+    package = r"[a-z0-9][a-z0-9.+-]*:[a-z0-9]+ [^ ]+"
+    if not packages or not all(re.fullmatch(package, line) for line in packages):
         raise Failed(f"{info} has lines that are not 'package:architecture version'")
     if not any(line.startswith("cmake:") for line in packages):
         raise Failed(f"{info} does not name cmake")
@@ -106,13 +108,14 @@ def calls(outdir, version):
     """Every check of the release in OUTDIR: (CHECK, FILE... [, ARCH])."""
     found = []
     for row in table.rows():
-        files = [(os.path.join(outdir, table.expand(row.file, version, arch)), arch)
-                 for arch in table.arches(row.file)]
+        arches = table.arches(row.file)
+        paths = [os.path.join(outdir, table.expand(row.file, version, arch)) for arch in arches]
         for check in row.checks:
             if check.endswith("+"):
-                found.append([check[:-1]] + [path for path, _ in files])
+                found.append([check[:-1]] + paths)
                 continue
-            found += [[check, path] + ([arch] if arch else []) for path, arch in files]
+            for path, arch in zip(paths, arches):
+                found.append([check, path] + ([arch] if arch else []))
     # A signed release's signature and repository lie outside the table, as
     # they lie outside the sums.
     if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
@@ -146,47 +149,51 @@ def check_release(outdir, work):
     except source.Refusal as refusal:
         raise Failed(str(refusal)) from refusal
     check_files(outdir, version)
-    check_linux.libc_lists(os.path.join(work, "apt"))
+    debian(os.path.join(work, "apt"))
     todo = calls(outdir, version)
+    waiting = list(enumerate(todo, 1))
     cores = len(os.sched_getaffinity(0))
-    running, started, done, failed, begun = {}, 0, 0, 0, time.monotonic()
+    running = {}
+    done = 0
+    failed = 0
+    begun = time.monotonic()
 
     def stamp():
         return f"    [+{time.monotonic() - begun:.0f} s]"
 
-    while done < len(todo):
-        if len(running) < cores and started < len(todo):
-            index, call = started, todo[started]
-            started += 1
-            log = os.path.join(work, f"check-{index + 1}.log")
+    while waiting or running:
+        while waiting and len(running) < cores:
+            number, call = waiting.pop(0)
+            log = os.path.join(work, f"check-{number}.log")
             with open(log, "wb") as into:
                 process = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--one", call[0],
                                             work, version] + call[1:], stdin=subprocess.DEVNULL,
                                            stdout=into, stderr=subprocess.STDOUT)
-            running[process] = (index, log, time.monotonic())
-            print(f"{stamp()} started {index + 1} of {len(todo)}: {shown(call)}", flush=True)
-            continue
+            running[process] = (call, log, time.monotonic())
+            print(f"{stamp()} started {number} of {len(todo)}: {shown(call)}", flush=True)
         time.sleep(0.2)
         for process in [each for each in running if each.poll() is not None]:
-            index, log, since = running.pop(process)
+            call, log, since = running.pop(process)
             done += 1
             took = f"{time.monotonic() - since:.0f} s"
             with open(log, encoding="utf-8", errors="replace") as said:
                 lines = said.read().splitlines()
             if process.returncode == 0:
-                print(f"{stamp()} passed {done} of {len(todo)}: {lines[-1] if lines else ''} ({took})", flush=True)
+                print(f"{stamp()} passed {done} of {len(todo)}: {lines[-1] if lines else ''} ({took})",
+                      flush=True)
             else:
                 failed += 1
-                print(f"{stamp()} FAILED {done} of {len(todo)}: {shown(todo[index])} ({took}; its log: {log})",
+                print(f"{stamp()} FAILED {done} of {len(todo)}: {shown(call)} ({took}; its log: {log})",
                       file=sys.stderr, flush=True)
                 sys.stderr.writelines(f"      {line}\n" for line in lines)
     if failed:
-        raise Failed(f"the release in {outdir} has {failed} faults (above); every check's outputs are kept in {work}")
+        raise Failed(f"the release in {outdir} has {failed} faults (above); "
+                     f"every check's outputs are kept in {work}")
     shutil.rmtree(work)
 
 
 def shown(call):
-    """A check's call as a line says it: its files by their names."""
+    """A check's call with its files by their names."""
     return " ".join([call[0]] + [os.path.basename(each.rstrip("/")) for each in call[1:]])
 
 
@@ -206,7 +213,8 @@ def main(argv):
         print(f"{argv[1] if argv[0] == '--one' else 'check_release'}: {fault}", file=sys.stderr)
         return 1
     helped = argv[:1] in (["--help"], ["-h"])
-    print(__doc__.split("\n\n", 1)[1] + "\nchecks: " + " ".join(CHECKS), file=sys.stdout if helped else sys.stderr)
+    print(__doc__.split("\n\n", 1)[1] + "\nchecks: " + " ".join(CHECKS),
+          file=sys.stdout if helped else sys.stderr)
     return 0 if helped else 2
 
 

@@ -15,6 +15,8 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "release"))
+from checking import Failed, logged, output  # noqa: E402
 
 # Debian's nodejs would replace this machine's node, so its packages are
 # unpacked beside it; their libraries are tools/packages.py's node18 group.
@@ -24,75 +26,56 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NODE18 = """#!/bin/sh
 userns=
 [ "$(id -u)" = 0 ] || userns=--map-root-user
-exec unshare --mount $userns sh -c 'mount -t overlay overlay -o "lowerdir=$0/usr/share:/usr/share" /usr/share &&
+exec unshare --mount $userns sh -c '
+  mount -t overlay overlay -o "lowerdir=$0/usr/share:/usr/share" /usr/share &&
   LD_LIBRARY_PATH="$0/usr/lib/MULTIARCH" exec "$0/usr/bin/nodejs" "$@"' "ROOT" "$@"
 """
-
-
-def _run(args, log, **options):
-    with open(log, "wb") as into:
-        return subprocess.run(args, stdout=into, stderr=subprocess.STDOUT,
-                              stdin=subprocess.DEVNULL, check=False, **options).returncode == 0
-
-
-def _show(log):
-    with open(log, "rb") as shown:
-        sys.stderr.buffer.write(shown.read())
 
 
 def node18(folder, env=None):
     """Debian 12's own node 18, the oldest the WASI runner supports, into
     FOLDER, from the package lists of apt (its APT_CONFIG in ENV, if given).
-    Returns FOLDER/node, or raises RuntimeError with one line."""
+    Returns FOLDER/node."""
     folder = os.path.abspath(folder)
-    env = env or dict(os.environ)
-    madison = subprocess.run(["apt-cache", "madison", "nodejs"], capture_output=True, text=True,
-                             env=env, check=False).stdout
-    versions = [fields[1] for fields in (re.split(r"\s*\|\s*", line.strip())
-                                         for line in madison.splitlines())
+    madison = output(["apt-cache", "madison", "nodejs"], env=env)
+    versions = [fields[1] for fields in (re.split(r"\s*\|\s*", line.strip()) for line in madison.splitlines())
                 if len(fields) > 1 and "+dfsg" in fields[1]]
-    shown = subprocess.run(["apt-cache", "show", f"nodejs={versions[0]}"] if versions else ["true"],
-                           capture_output=True, text=True, env=env, check=False).stdout
-    libnode = re.search(r"^Depends:.*\b(libnode\d+) ", shown, re.MULTILINE)
-    if not versions or not libnode:
-        raise RuntimeError("node18: no Debian nodejs in the package lists")
+    libnode = None
+    if versions:
+        shown = output(["apt-cache", "show", f"nodejs={versions[0]}"], env=env)
+        libnode = re.search(r"^Depends:.*\b(libnode\d+) ", shown, re.MULTILINE)
+    if not libnode:
+        raise Failed("node18: no Debian nodejs in the package lists")
     debs = os.path.join(folder, "debs")
     os.makedirs(debs, exist_ok=True)
-    log = os.path.join(folder, "download.log")
-    if not _run(["apt-get", "-q", "-o", "APT::Sandbox::User=root", "download",
-                 f"nodejs={versions[0]}", f"{libnode.group(1)}={versions[0]}",
-                 "node-cjs-module-lexer", "node-acorn", "node-undici"], log, cwd=debs, env=env):
-        _show(log)
-        raise RuntimeError(f"node18: could not download nodejs {versions[0]}")
+    logged(["apt-get", "-q", "-o", "APT::Sandbox::User=root", "download",
+            f"nodejs={versions[0]}", f"{libnode.group(1)}={versions[0]}",
+            "node-cjs-module-lexer", "node-acorn", "node-undici"], os.path.join(folder, "download.log"),
+           f"node18: could not download nodejs {versions[0]}", cwd=debs, env=env)
     for deb in sorted(glob.glob(os.path.join(debs, "*.deb"))):
         subprocess.run(["dpkg-deb", "-x", deb, os.path.join(folder, "root")], check=True)
-    multiarch = subprocess.run(["gcc", "-dumpmachine"], capture_output=True, text=True,
-                               check=True).stdout.strip()
+    multiarch = output(["gcc", "-dumpmachine"]).strip()
     node = os.path.join(folder, "node")
     with open(node, "w", encoding="utf-8") as script:
         script.write(NODE18.replace("MULTIARCH", multiarch).replace("ROOT", folder + "/root"))
     os.chmod(node, 0o755)
     if subprocess.run([node, "--version"], stdout=subprocess.DEVNULL, check=False).returncode:
-        raise RuntimeError(f"node18: {node} does not run")
+        raise Failed(f"node18: {node} does not run")
     return node
 
 
-def web_tests(folder, root=ROOT):
+def web_tests(folder):
     """The page's tests (web/ and the manual they read) copied into FOLDER
     with their npm packages, as the lock file pins them, installed there by
     npm ci; none may download a browser of its own. Returns the path of the
-    copy's browser.mjs, or raises RuntimeError with one line."""
+    copy's browser.mjs."""
     folder = os.path.abspath(folder)
     web = os.path.join(folder, "web")
     shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(os.path.join(root, "web"), web,
-                    ignore=shutil.ignore_patterns("node_modules"))
-    shutil.copytree(os.path.join(root, "man"), os.path.join(folder, "man"))
-    env = dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1")
-    log = os.path.join(folder, "npm.log")
-    if not _run(["npm", "ci", "--no-audit", "--no-fund"], log, cwd=web, env=env):
-        _show(log)
-        raise RuntimeError(f"npm ci in {web} failed")
+    shutil.copytree(os.path.join(ROOT, "web"), web, ignore=shutil.ignore_patterns("node_modules"))
+    shutil.copytree(os.path.join(ROOT, "man"), os.path.join(folder, "man"))
+    logged(["npm", "ci", "--no-audit", "--no-fund"], os.path.join(folder, "npm.log"),
+           f"npm ci in {web} failed", cwd=web, env=dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1"))
     return os.path.join(web, "test", "browser.mjs")
 
 
@@ -102,7 +85,7 @@ def main(argv):
         return 2
     try:
         print(node18(argv[1]) if argv[0] == "node18" else web_tests(argv[1]))
-    except RuntimeError as error:
+    except Failed as error:
         print(error, file=sys.stderr)
         return 1
     return 0

@@ -23,6 +23,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "release"))
+from checking import Failed, logged  # noqa: E402
+
 
 def environment(folder):
     """The variables of every wine program of FOLDER's prefix: no prompts for
@@ -48,23 +51,17 @@ def emulator(folder):
 def start(folder):
     """A private, headless prefix in FOLDER (new), its server started first
     and left running, so that neither making the prefix (which writes notes
-    to stderr) nor a server's start or end falls in a test. Returns None, or
-    the fault as one line, its logs on stderr."""
+    to stderr) nor a server's start or end falls in a test."""
     for each in ("prefix", "tmp"):
         os.makedirs(os.path.join(folder, each), exist_ok=True)
-    env = _environ(folder)
-    for name, args in (("wineserver", ["wineserver", "--persistent"]),
-                       ("wineboot", ["wine", "wineboot", "--init"])):
-        log = os.path.join(folder, name + ".log")
-        with open(log, "wb") as into:
-            status = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, stdout=into,
-                                    stderr=subprocess.STDOUT, check=False).returncode
-        if status != 0:
-            with open(log, "rb") as shown:
-                sys.stderr.buffer.write(shown.read())
-            stop(folder)
-            return f"wine: {name} failed in {folder}/prefix (its log above)"
-    return None
+    try:
+        for name, args in (("wineserver", ["wineserver", "--persistent"]),
+                           ("wineboot", ["wine", "wineboot", "--init"])):
+            logged(args, os.path.join(folder, name + ".log"),
+                   f"wine: {name} failed in {folder}/prefix (its log above)", env=_environ(folder))
+    except Failed:
+        stop(folder)
+        raise
 
 
 def stop(folder):
@@ -76,15 +73,15 @@ def stop(folder):
 
 
 def dlls(exe):
-    """(DLLs EXE imports, fault or None): it may need only Windows' own."""
+    """The DLLs EXE imports, which may be only Windows' own."""
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True,
                           text=True, check=False).stdout
     names = re.findall(r"^\s*DLL Name: (.*)$", dump, re.MULTILINE)
     if not names:
-        return names, f"{exe} imports no DLL: is it a Windows program?"
+        raise Failed(f"{exe} imports no DLL: is it a Windows program?")
     if any(re.search(r"libgcc|libstdc|winpthread", name, re.IGNORECASE) for name in names):
-        return names, f"{exe} needs a MinGW DLL beside it: {' '.join(names)}"
-    return names, None
+        raise Failed(f"{exe} needs a MinGW DLL beside it: {' '.join(names)}")
+    return names
 
 
 def main(argv):
@@ -92,21 +89,20 @@ def main(argv):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     command, path = argv
-    fault = None
-    if command == "start":
-        fault = start(os.path.abspath(path))
-    elif command == "environment":
-        for name, value in environment(os.path.abspath(path)).items():
-            print(f"{name}={value}")
-    elif command == "emulator":
-        print(";".join(emulator(os.path.abspath(path))))
-    elif command == "stop":
-        stop(os.path.abspath(path))
-    else:
-        names, fault = dlls(path)
-        if not fault:
-            print(f"{os.path.basename(path)} imports {' '.join(names)}")
-    if fault:
+    folder = os.path.abspath(path)
+    try:
+        if command == "start":
+            start(folder)
+        elif command == "environment":
+            for name, value in environment(folder).items():
+                print(f"{name}={value}")
+        elif command == "emulator":
+            print(";".join(emulator(folder)))
+        elif command == "stop":
+            stop(folder)
+        else:
+            print(f"{os.path.basename(path)} imports {' '.join(dlls(path))}")
+    except Failed as fault:
         print(fault, file=sys.stderr)
         return 1
     return 0

@@ -36,6 +36,7 @@ import threading
 
 from helpers import ROOT, Fault, key_make, key_remove, run, say, main
 import check_apt
+import checking
 import signing
 import source
 import table
@@ -157,7 +158,7 @@ def subscribe(work, name, readme, port, folder, status="/dev/null"):
     shutil.copyfile(os.path.join(work, "site", "apt", table.name("keyring")), keyring)
     sources = sources.replace("$host", host).replace(f"https://{host}/apt/", f"http://{host}/{folder}/")
     pref = pref.replace("$host", "127.0.0.1")
-    return check_apt.private(apt, sources.replace(KEYRING, keyring), pref, status)
+    return checking.private(apt, sources.replace(KEYRING, keyring), pref, status)
 
 
 def candidate(env, package):

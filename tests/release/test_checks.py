@@ -83,18 +83,18 @@ class Checks(unittest.TestCase):
                         with self.assertRaisesRegex(checking.Failed, fault):
                             checks.check_buildinfo(work, "1.2.3", info)
 
-    def test_unzip_exactly_refuses_one_file_more_or_less(self):
+    def test_unpack_refuses_one_file_more_or_less(self):
         with tempfile.TemporaryDirectory() as work:
             archive = os.path.join(work, "thing-1.zip")
             with zipfile.ZipFile(archive, "w") as written:
                 written.writestr("thing-1/a.txt", "a\r\n")
                 written.writestr("thing-1/b.txt", "b\n")
-            folder = checking.unzip_exactly(archive, os.path.join(work, "out"), ["b.txt", "a.txt"])
+            folder = checking.unpack(archive, os.path.join(work, "out"), "thing-1", ["b.txt", "a.txt"])
             self.assertIsNone(checking.crlf_fault(os.path.join(folder, "a.txt")))
             self.assertEqual(checking.crlf_fault(os.path.join(folder, "b.txt")), b"b\n")
             for names in (["a.txt"], ["a.txt", "b.txt", "c.txt"]):
                 with self.subTest(names=names), self.assertRaisesRegex(checking.Failed, "holds"):
-                    checking.unzip_exactly(archive, os.path.join(work, "out"), names)
+                    checking.unpack(archive, os.path.join(work, "out"), "thing-1", names)
 
     def test_png_size_and_readme_oldest_linux(self):
         with tempfile.TemporaryDirectory() as work:
