@@ -78,10 +78,11 @@ def png_size(path):
 
 def check_web_zip(work, version, archive):
     """The page's folder alone: the files its service worker keeps, the
-    worker and the rest artifacts.txt names, among them a 180 x 180 PNG for
-    iOS's home screen; unzipped, the page in chromium, firefox-esr and
-    WebKitGTK under xvfb-run (web/test/browser.mjs, its npm packages
-    installed by npm ci in WORK), from disk and hosted on 127.0.0.1: every
+    worker, the host's _headers with the page's policy filled in, and the
+    rest artifacts.txt names, among them a 180 x 180 PNG for iOS's home
+    screen; unzipped, the page in chromium, firefox-esr and WebKitGTK under
+    xvfb-run (web/test/browser.mjs, its npm packages installed by npm ci in
+    WORK), from disk and hosted on 127.0.0.1 with those headers: every
     case that can be typed gives its recorded output, axe-core and the
     accessibility tree find no fault, the phone's sizes hold and the worker
     serves it with the server stopped."""
@@ -94,11 +95,14 @@ def check_web_zip(work, version, archive):
         raise Failed(f"{archive}: its sw.js names no files to keep")
     files = [name.strip().strip('"') for name in kept.group(1).split(",")]
     files = [name.removeprefix("./") for name in files if name != "./"]
-    names = sorted(set(files + ["sw.js"] + [name for name in names if name != "@page@"]))
+    names = sorted(set(files + ["sw.js", "_headers"] + [name for name in names if name != "@page@"]))
     work = os.path.join(work, "web")
     page = unpack(archive, work, folder, names)
     if png_size(os.path.join(page, "apple-touch-icon.png")) != (180, 180):
         raise Failed(f"{archive}: apple-touch-icon.png is not a 180 x 180 PNG")
+    with open(os.path.join(page, "_headers"), encoding="utf-8") as text:
+        if "@QUARTERWAVE" in text.read():
+            raise Failed(f"{archive}: its _headers leaves a placeholder for the host to fill in")
     browser = node.web_tests(os.path.join(work, "tests"))
     log = os.path.join(work, "browser.log")
     logged(["xvfb-run", "-a", "node", browser, "--page", page,

@@ -2,7 +2,8 @@
 // reply (wasm-opt --asyncify), its first output and the WASI layer
 // (wasi.mjs) in the one HTML file (the page's script as text that its first,
 // small script runs once the first frame is painted), and beside it the manifest, the icons and
-// the service worker, whose cache is named after the other files' bytes;
+// the service worker, whose cache is named after the other files' bytes, and
+// the headers a host sends with them (_headers);
 // what each exit status means, from the manual (man/quarterwave.1.in).
 // The same inputs give the same bytes.
 //
@@ -175,7 +176,17 @@ page['sw.js'] = fillIn('sw.js', source('sw.js'), {
   '@QUARTERWAVE_PAGE_FILES@': JSON.stringify(['./', ...Object.keys(page)]),
 });
 
+// The headers a static host sends with the files, as its _headers (the
+// form Netlify and Cloudflare Pages read), the page's own policy filled in;
+// no file of the page, so the worker does not keep it.
+const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(
+  page['index.html'].toString('latin1'))[1];
+const hostHeaders = [`# The headers a host sends with quarterwave ${version}'s page.`,
+  ...source('headers').split('\n').filter((line) => !line.startsWith('#'))]
+  .join('\n').split('@QUARTERWAVE_PAGE_POLICY@').join(policy);
+
 mkdirSync(outDir, { recursive: true });
 for (const [name, bytes] of Object.entries(page)) {
   writeFileSync(join(outDir, name), bytes);
 }
+writeFileSync(join(outDir, '_headers'), Buffer.from(hostHeaders, 'latin1'));

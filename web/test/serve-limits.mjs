@@ -20,7 +20,8 @@ process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 const PAGE = 'the page\n';
 const SECRET = 'the key beside the page\n';
 for (const [folder, name, text] of [['page', 'index.html', PAGE], ['page-secret', 'key.txt', SECRET],
-                                    ['page', 'page-secret', 'a file inside\n']]) {
+                                    ['page', 'page-secret', 'a file inside\n'],
+                                    ['page', '_headers', '/*\n  X-Content-Type-Options: nosniff\n']]) {
   mkdirSync(join(scratch, folder), { recursive: true });
   writeFileSync(join(scratch, folder, name), text);
 }
@@ -71,6 +72,8 @@ const requests = [
   ['/%', 400, null],
   ['//[', 400, null],
   ['/index.html', 200, PAGE],
+  // The host's own file, which a host serves to no one.
+  ['/_headers', 404, null],
 ];
 const served = await servePage(join(scratch, 'page'));
 let failed = false;

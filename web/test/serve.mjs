@@ -4,7 +4,7 @@
 //   node web/test/serve.mjs PAGE_DIR [PORT]
 //
 // prints the address it serves on, then serves until it is stopped, with the
-// headers of web/headers, and prints every policy violation a browser
+// headers of the page's _headers, and prints every policy violation a browser
 // reports, its control characters escaped. It serves regular files only,
 // by their real path, which must lie under PAGE_DIR's: a symlink out of the
 // folder, a FIFO or a device is not found. A report is taken only from the
@@ -14,11 +14,11 @@
 // answers 404 for, as a host without them; `failing`, a status of 500 or
 // more, is the one answer to every request, as a host that is down; with
 // `headers`, every file gets
-// those of web/headers, each policy with a report-uri of the server's own,
+// those of the page's _headers, each policy with a report-uri of the server's own,
 // and `violations` holds the reports that came there.
 import { createServer } from 'node:http';
 import { constants, readFileSync, realpathSync } from 'node:fs';
-import { open, readFile, realpath } from 'node:fs/promises';
+import { open, realpath } from 'node:fs/promises';
 import { extname, join, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -109,11 +109,12 @@ async function regularFileUnder(inside, file) {
   }
 }
 
-// web/headers as [{path, headers: [[name, value]]}]: a path line, then its
-// headers indented.
-function readHeaderRules() {
+// The page's _headers (its build's, web/headers with the policy filled in)
+// as [{path, headers: [[name, value]]}]: a path line, then its headers
+// indented.
+function readHeaderRules(root) {
   const rules = [];
-  const text = readFileSync(new URL('../headers', import.meta.url), 'utf8');
+  const text = readFileSync(join(root, '_headers'), 'utf8');
   for (const line of text.split('\n')) {
     if (line.trim() === '' || line.startsWith('#')) {
       continue;
@@ -128,28 +129,19 @@ function readHeaderRules() {
   return rules;
 }
 
-// The headers for `path`, the page's policy filled in from its <meta>.
-async function headersFor(rules, root, path) {
+// The headers for `path`, each policy with the server's own report-uri.
+function headersFor(rules, path) {
   const named = rules.filter((rule) => (rule.path.endsWith('*') ? path.startsWith(rule.path.slice(0, -1)) :
     path === rule.path));
   const headers = {};
   for (const [name, value] of named.flatMap((rule) => rule.headers)) {
-    let filled = value;
-    if (value.includes('@QUARTERWAVE_PAGE_POLICY@')) {
-      const page = await readFile(join(root, 'index.html'), 'utf8');
-      const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(page);
-      if (policy === null) {
-        throw new Error(`${root}/index.html has no Content-Security-Policy <meta>`);
-      }
-      filled = value.replace('@QUARTERWAVE_PAGE_POLICY@', policy[1]);
-    }
-    headers[name] = name === 'Content-Security-Policy' ? `${filled}; report-uri ${REPORTS}` : filled;
+    headers[name] = name === 'Content-Security-Policy' ? `${value}; report-uri ${REPORTS}` : value;
   }
   return headers;
 }
 
 export function servePage(root, { port = 0, missing = [], failing = 0, headers = false } = {}) {
-  const rules = headers ? readHeaderRules() : [];
+  const rules = headers ? readHeaderRules(root) : [];
   const violations = [];
   // Only what lies under the root: a resolved path that starts with it and
   // its separator, so that a folder beside it whose name begins the same
@@ -197,19 +189,15 @@ export function servePage(root, { port = 0, missing = [], failing = 0, headers =
       response.writeHead(403).end();
       return;
     }
-    const body = missing.includes(name.slice(1)) ? null : await regularFileUnder(realInside, file);
+    // A host reads _headers; it serves it to no one.
+    const hidden = missing.includes(name.slice(1)) || name === '/_headers';
+    const body = hidden ? null : await regularFileUnder(realInside, file);
     if (body === null) {
       response.writeHead(404).end();
       return;
     }
-    let fileHeaders;
-    try {
-      fileHeaders = await headersFor(rules, root, path);
-    } catch {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', ...fileHeaders });
+    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream',
+      ...headersFor(rules, path) });
     response.end(body);
   });
   return new Promise((resolve, reject) => {

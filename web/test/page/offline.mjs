@@ -1,6 +1,6 @@
 // The page hosted on 127.0.0.1 and kept offline by its service worker: a
 // refused worker caught (a host without sw.js); with the headers of
-// web/headers, the worker installed beside another page's cache; later
+// the page's _headers, the worker installed beside another page's cache; later
 // visits with the server stopped and with the host failing; with a changed
 // build, that build shown at the next visit, the old cache gone and the
 // other page's kept.
@@ -56,7 +56,7 @@ export async function checkHosted(driver, pageDir, changedPage, typical) {
     await refusing.close();
   }
 
-  // A careful host: the headers of web/headers, the page's policy among them.
+  // A careful host: the headers of the page's _headers, its policy among them.
   let served = await servePage(pageDir, { headers: true });
   const port = served.port;
   const reported = () => reportedFailures(served);

@@ -1,6 +1,6 @@
 // The page's own policy, in every engine and from every source: a
 // securitypolicyviolation the page hears, or a report of one that the
-// server gets (served with the headers of web/headers, each policy with a
+// server gets (served with the headers of the page's _headers, each policy with a
 // report-uri of the server's), fails the check it happens in. Every check
 // of a run calls these, so the policy is held wherever the page goes.
 
