@@ -40,4 +40,4 @@ cmake --build --preset fuzz
 echo "--- every seed once"
 ctest --preset fuzz
 
-printf '%s\n' reply_fuzz run_fuzz | xargs -P 2 -n 1 bash "$0"
+printf '%s\n' reply_fuzz run_fuzz | xargs -P 2 -n 1 bash .ci/steps/34-fuzz.sh

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/../.."
 work=build-cross
 
 if [ $# -eq 1 ]; then
+  mkdir -p "$work"
   exec >"$work/$1.log" 2>&1
   set -x
   build="build-$1"
@@ -40,7 +41,7 @@ mkdir -p "$work"
 at_once=$(($(nproc) / 2))
 [ "$at_once" -ge 1 ] || at_once=1
 echo "--- ${#targets[@]} targets, $at_once at a time on $(nproc) cores; logs in $work/"
-printf '%s\n' "${targets[@]}" | xargs -P "$at_once" -n 1 bash "$0" || true
+printf '%s\n' "${targets[@]}" | xargs -P "$at_once" -n 1 bash .ci/steps/40-cross.sh || true
 
 failed=0
 for arch in "${targets[@]}"; do
