@@ -204,6 +204,7 @@ def proof(ctx, row, arch):
     build folder's path. Before it starts, a slice of it (shard 1 of 500)
     says what the whole will cost here."""
     static = table.expand(table.row("linux").file, ctx.version, "amd64")
+    tarball = table.expand(table.row("source_tarball").file, ctx.version)
     where = os.path.join(ctx.work, f"build-{row.preset}")
     core = os.path.join(where, "libquarterwave_core.a")
     core_sum = sha256(core)
@@ -247,7 +248,7 @@ its arithmetic and its writer, and is compared with a reference worked
 out another way (CONTRIBUTING.md, "Proof over every float").
 To repeat it, from this release's source tarball:
 
-  tar -xzf quarterwave-{ctx.version}.tar.gz && cd quarterwave-{ctx.version} &&
+  tar -xzf {tarball} && cd {os.path.basename(ctx.src)} &&
   cmake --preset {row.preset} && cmake --build build-{row.preset} --target quarterwave {row.target} &&
   build-{row.preset}/proof/sweep --stride {ctx.sweep_stride}
 

@@ -126,7 +126,7 @@ def release(args, work, caller):
     version = source.version(taken)
     os.makedirs(args.outdir, exist_ok=True)
     outdir = os.path.realpath(args.outdir)
-    src = os.path.join(work, "stage", f"quarterwave-{version}")
+    src = os.path.join(work, "stage", table.expand(table.row("source_tarball").folder, version))
     os.rename(taken, src)
     os.environ["SOURCE_DATE_EPOCH"] = str(got.epoch)
     ctx = build.Context(src, work, version, got.commit, got.epoch, args.sweep_stride)

@@ -24,6 +24,8 @@ import re
 import subprocess
 import tarfile
 
+import table
+
 STAMPS = [
     ("cmake/source-date-epoch", "$Format:%ct$"),
     ("cmake/source-commit", "$Format:%H %T$"),
@@ -268,8 +270,9 @@ def version(tree):
 
 def version_in(outdir):
     """The version of the release in OUTDIR, from its source tarball's name."""
+    pattern = re.escape(table.row("source_tarball").file).replace("@version@", "(.*)")
     for entry in sorted(os.listdir(outdir)):
-        found = re.fullmatch(r"quarterwave-(.*)\.tar\.gz", entry)
+        found = re.fullmatch(pattern, entry)
         if found and VERSION.fullmatch(found.group(1)):
             return found.group(1)
     raise Refusal(f"{outdir} holds no source tarball")
@@ -278,5 +281,6 @@ def version_in(outdir):
 def epoch_in(tarball, version):
     """The commit time a source tarball's stamp gives, for a check run alone."""
     with tarfile.open(tarball) as tar:
-        member = tar.extractfile(f"quarterwave-{version}/cmake/source-date-epoch")
+        folder = table.expand(table.row("source_tarball").folder, version)
+        member = tar.extractfile(f"{folder}/cmake/source-date-epoch")
         return int(member.read())
