@@ -21,38 +21,45 @@ from source import Failed
 sys.path.insert(0, os.path.join(table.ROOT, "tools"))
 import packages as groups  # noqa: E402  (tools/packages.py, beside the release's folder)
 
-Context = collections.namedtuple("Context", "src work artifacts version commit epoch sweep_stride jobs")
+Context = collections.namedtuple("Context", "src work version commit epoch sweep_stride")
 
 
 def say(line):
     print(line, flush=True)
 
 
+def logs(ctx, log):
+    return os.path.join(ctx.work, "logs", log)
+
+
+def failed(command, path, lines):
+    """The end of a failed command's log on standard error, and its failure."""
+    print("\n".join(lines[-40:]), file=sys.stderr)
+    return Failed(f"failed: {' '.join(command)} (its log: {path})")
+
+
 def quietly(ctx, log, command, cwd=None):
-    """COMMAND with its output in the logs folder's LOG; its end is shown
-    when it fails."""
-    path = os.path.join(ctx.work, "logs", log)
+    """COMMAND with its output in the logs folder's LOG."""
+    path = logs(ctx, log)
     with open(path, "wb") as out:
         done = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, cwd=cwd, check=False)
     if done.returncode != 0:
         with open(path, "rb") as out:
-            tail = out.read().decode(errors="replace").splitlines()[-40:]
-        print("\n".join(tail), file=sys.stderr)
-        raise Failed(f"failed: {' '.join(command)} (its log: {path})")
+            raise failed(command, path, out.read().decode(errors="replace").splitlines())
 
 
-def build_dir(ctx, preset):
-    return os.path.join(ctx.work, f"build-{preset}")
+def output(command, check=True):
+    return subprocess.run(command, capture_output=True, text=True, check=check).stdout
 
 
 def build(ctx, preset, target, *configure):
     """TARGET of the released source configured by PRESET, configured once."""
-    where = build_dir(ctx, preset)
+    where = os.path.join(ctx.work, f"build-{preset}")
     if not os.path.exists(os.path.join(where, "CMakeCache.txt")):
         quietly(ctx, f"{preset}.configure.log",
                 ["cmake", "-S", ctx.src, "--preset", preset, "-B", where, *configure])
     quietly(ctx, f"{preset}.{target}.log",
-            ["cmake", "--build", where, "--parallel", str(ctx.jobs), "--target", target])
+            ["cmake", "--build", where, "--parallel", str(os.cpu_count()), "--target", target])
     return where
 
 
@@ -71,16 +78,23 @@ def manual_text(ctx, page, into):
         file.write(done.stdout)
 
 
+# Where each file an archive holds comes from: the row's build folder, or
+# the source. The programs are made executable whatever the umask.
+FROM_BUILD = {"quarterwave": "quarterwave", "quarterwave.exe": "quarterwave.exe",
+              "quarterwave.1": "quarterwave.1", "quarterwave.wasm": "web/quarterwave.wasm",
+              "QWAVE.COM": "qwave.com"}
+FROM_SOURCE = {"wasi-run.mjs": "web/wasi-run.mjs", "README.txt": "release/wasi-readme.txt",
+               "README.TXT": "dos/readme.txt", "LICENSE.TXT": "LICENSE", "README.md": "README.md",
+               "LICENSE": "LICENSE"}
+PROGRAMS = ("quarterwave", "quarterwave.exe")
+# The rows whose texts, every file not from the build, end lines in CR LF.
+CRLF_ROWS = ("windows", "dos")
+
+
 def stage(ctx, member, where, into):
     """One file of an archive into the stage folder INTO, from where its
     name says: the build folder WHERE, or the source. Returns the names
     it staged."""
-    from_build = {"quarterwave": "quarterwave", "quarterwave.exe": "quarterwave.exe",
-                  "quarterwave.1": "quarterwave.1", "quarterwave.wasm": "web/quarterwave.wasm",
-                  "QWAVE.COM": "qwave.com"}
-    from_source = {"wasi-run.mjs": "web/wasi-run.mjs", "README.txt": "release/wasi-readme.txt",
-                   "README.TXT": "dos/readme.txt", "LICENSE.TXT": "LICENSE",
-                   "README.md": "README.md", "LICENSE": "LICENSE"}
     if member == "quarterwave.txt":
         manual_text(ctx, os.path.join(where, "quarterwave.1"), os.path.join(into, member))
         return [member]
@@ -90,43 +104,20 @@ def stage(ctx, member, where, into):
         for name in names:
             shutil.copyfile(os.path.join(where, "web", "page", name), os.path.join(into, name))
         return names
-    if member in from_build:
-        origin = os.path.join(where, from_build[member])
-    elif member in from_source:
-        origin = os.path.join(ctx.src, from_source[member])
+    if member in FROM_BUILD:
+        origin = os.path.join(where, FROM_BUILD[member])
+    elif member in FROM_SOURCE:
+        origin = os.path.join(ctx.src, FROM_SOURCE[member])
     else:
         raise Failed(f"no recipe for {member}, a file of release/artifacts.txt")
     shutil.copyfile(origin, os.path.join(into, member))
-    if member in ("quarterwave", "quarterwave.exe"):
+    if member in PROGRAMS:
         os.chmod(os.path.join(into, member), 0o755)
     return [member]
 
 
-def staged(ctx, row):
-    """The row's build, and its archive's files staged in its folder, in
-    the archive's order (the page's files by name, after those the row
-    names, which the page's build may also write)."""
-    where = build(ctx, row.preset, row.target)
-    into = os.path.join(ctx.work, "stage", row.folder)
-    os.makedirs(into)
-    names = []
-    for member in row.holds:
-        names += [name for name in stage(ctx, member, where, into)
-                  if name not in names and (member != "@page@" or name not in row.holds)]
-    return into, names
-
-
-def crlf(paths):
-    """Each text file's lines end in CR LF."""
-    for path in paths:
-        with open(path, "rb") as file:
-            text = file.read()
-        with open(path, "wb") as file:
-            file.write(re.sub(rb"\n", b"\r\n", text))
-
-
 def out(ctx, row):
-    return os.path.join(ctx.artifacts, row.file)
+    return os.path.join(ctx.work, "artifacts", row.file)
 
 
 def source_tarball(ctx, row, arch):
@@ -146,39 +137,36 @@ def deb(ctx, row, arch):
     shutil.copyfile(made, out(ctx, row))
 
 
-def linux(ctx, row, arch):
-    """The static program with its documents."""
-    staged(ctx, row)
-    archives.write_tar_gz(out(ctx, row), os.path.join(ctx.work, "stage"), row.folder, ctx.epoch)
+def archive(ctx, row, arch):
+    """The row's build, and its files staged in its folder, in the
+    archive's order (the page's files by name, after those the row names,
+    which the page's build may also write), as a tar.gz or a zip. The WASI
+    zip takes the bare module's place: as every other platform's file, it
+    holds the program with what runs it and its licence. The .exe is
+    stripped at link, which leaves no time stamp."""
+    where = build(ctx, row.preset, row.target)
+    stage_dir = os.path.join(ctx.work, "stage")
+    into = os.path.join(stage_dir, row.folder)
+    os.makedirs(into)
+    names = []
+    for member in row.holds:
+        names += [name for name in stage(ctx, member, where, into)
+                  if name not in names and (member != "@page@" or name not in row.holds)]
+    for name in names:
+        if row.builder in CRLF_ROWS and name not in FROM_BUILD:
+            path = os.path.join(into, name)
+            with open(path, "rb") as file:
+                text = file.read()
+            with open(path, "wb") as file:
+                file.write(text.replace(b"\n", b"\r\n"))
+    if row.file.endswith(".zip"):
+        archives.write_zip(out(ctx, row), stage_dir, row.folder, names, ctx.epoch)
+    else:
+        archives.write_tar_gz(out(ctx, row), stage_dir, row.folder, ctx.epoch)
 
 
-def windows(ctx, row, arch):
-    """The .exe (stripped at link, which leaves no time stamp) with its
-    texts in CR LF."""
-    into, names = staged(ctx, row)
-    crlf(os.path.join(into, name) for name in names if not name.endswith(".exe"))
-    archives.write_zip(out(ctx, row), os.path.join(ctx.work, "stage"), row.folder, names, ctx.epoch)
-
-
-def wasi(ctx, row, arch):
-    """The program for any WASI (preview 1) host with its runner for node.
-    The zip takes the bare module's place: as every other platform's file,
-    it holds the program with what runs it and its licence."""
-    into, names = staged(ctx, row)
-    archives.write_zip(out(ctx, row), os.path.join(ctx.work, "stage"), row.folder, names, ctx.epoch)
-
-
-def web(ctx, row, arch):
-    """The page with the module inside, its manifest, service worker and
-    icons, from the WASI build."""
-    wasi(ctx, row, arch)
-
-
-def dos(ctx, row, arch):
-    """Every name 8.3 for DOS, the texts in CR LF."""
-    into, names = staged(ctx, row)
-    crlf(os.path.join(into, name) for name in names if name.endswith(".TXT"))
-    archives.write_zip(out(ctx, row), os.path.join(ctx.work, "stage"), row.folder, names, ctx.epoch)
+# The builders of the archives, by the rows' names.
+linux = windows = wasi = web = dos = archive
 
 
 def sha256(path):
@@ -191,19 +179,18 @@ def sweep(ctx, program, log, shard=None):
     progress lines ("sweep: ...", on standard error) passed on as they come
     unless it is a shard; returns its last line, the result."""
     command = [program, "--stride", str(ctx.sweep_stride)] + (["--shard", shard] if shard else [])
-    path = os.path.join(ctx.work, "logs", log)
-    with open(path, "wb") as output, open(path + ".stderr", "w") as errors:
-        running = subprocess.Popen(command, stdout=output, stderr=subprocess.PIPE, text=True)
+    path = logs(ctx, log)
+    with open(path, "wb") as results, open(path + ".stderr", "w") as errors:
+        running = subprocess.Popen(command, stdout=results, stderr=subprocess.PIPE, text=True)
         for line in running.stderr:
             errors.write(line)
             if not shard and line.startswith("sweep: "):
                 say("    " + line.rstrip("\n"))
         status = running.wait()
-    with open(path, encoding="utf-8", errors="replace") as output:
-        lines = output.read().splitlines()
+    with open(path, encoding="utf-8", errors="replace") as results:
+        lines = results.read().splitlines()
     if status != 0 or not lines:
-        print("\n".join(lines[-40:]), file=sys.stderr)
-        raise Failed(f"failed: {' '.join(command)} (its log: {path})")
+        raise failed(command, path, lines)
     return lines[-1]
 
 
@@ -217,7 +204,8 @@ def proof(ctx, row, arch):
     build folder's path. Before it starts, a slice of it (shard 1 of 500)
     says what the whole will cost here."""
     static = table.expand(table.row("linux").file, ctx.version, "amd64")
-    where = build_dir(ctx, row.preset)
+    tarball = table.expand(table.row("source_tarball").file, ctx.version)
+    where = os.path.join(ctx.work, f"build-{row.preset}")
     core = os.path.join(where, "libquarterwave_core.a")
     core_sum = sha256(core)
     build(ctx, row.preset, row.target)
@@ -239,8 +227,8 @@ def proof(ctx, row, arch):
     say(f"    {result}, in {round(time.monotonic() - begun)} s")
     with open(os.path.join(where, "CMakeCache.txt"), encoding="utf-8") as cache:
         cxx = re.search(r"^CMAKE_CXX_COMPILER:[A-Z]*=(.*)$", cache.read(), re.M).group(1)
-    compiler = run([os.path.realpath(shutil.which(cxx)), "--version"]).splitlines()[0]
-    libc = run(["dpkg-query", "-W", "-f", "${Version}", "libc6:amd64"])
+    compiler = output([os.path.realpath(shutil.which(cxx)), "--version"]).splitlines()[0]
+    libc = output(["dpkg-query", "-W", "-f", "${Version}", "libc6:amd64"])
     if ctx.sweep_stride == 1:
         first = f"quarterwave {ctx.version}: every float read as the frequency checked"
     else:
@@ -260,7 +248,7 @@ its arithmetic and its writer, and is compared with a reference worked
 out another way (CONTRIBUTING.md, "Proof over every float").
 To repeat it, from this release's source tarball:
 
-  tar -xzf quarterwave-{ctx.version}.tar.gz && cd quarterwave-{ctx.version} &&
+  tar -xzf {tarball} && cd {os.path.basename(ctx.src)} &&
   cmake --preset {row.preset} && cmake --build build-{row.preset} --target quarterwave {row.target} &&
   build-{row.preset}/proof/sweep --stride {ctx.sweep_stride}
 
@@ -270,10 +258,6 @@ Its result, as the sweep wrote it:
 """
     with open(out(ctx, row), "w", encoding="utf-8") as file:
         file.write(text)
-
-
-def run(command):
-    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
 
 
 def checked_with(src):
@@ -308,8 +292,7 @@ def buildinfo(ctx, row, arch):
         for asked in ("-print-prog-name=cc1plus", "-print-prog-name=ld", "-print-libgcc-file-name",
                       "-print-file-name=libc.a", "-print-file-name=libstdc++.a",
                       "-print-file-name=libmsvcrt.a"):
-            said = subprocess.run([real, asked], capture_output=True, text=True,
-                                  check=False).stdout.strip()
+            said = output([real, asked], check=False).strip()
             if said.startswith("/") and os.path.exists(said):
                 found.add(os.path.realpath(said))
     # The tools that wrote the source, the archives (Python's tarfile,
@@ -319,16 +302,15 @@ def buildinfo(ctx, row, arch):
         found.add(os.path.realpath(shutil.which(tool)))
     found.update(os.path.realpath(module.__file__) for module in archives.MODULES)
     for program in sorted(found):
-        linked = subprocess.run(["ldd", program], capture_output=True, text=True, check=False).stdout
+        linked = output(["ldd", program], check=False)
         found.update(os.path.realpath(path) for path in re.findall(r" => (/\S+) ", linked))
     files = sorted(found)
-    with open(os.path.join(ctx.work, "logs", "buildinfo-files.txt"), "w") as log:
+    with open(logs(ctx, "buildinfo-files.txt"), "w") as log:
         log.write("".join(path + "\n" for path in files))
     # dpkg knows a file of a merged /usr by the name its package gives it,
     # so each is asked for by both names; each line "package[:arch][, ...]: /path".
     names = files + [path[4:] for path in files if path.startswith("/usr/")]
-    owners = subprocess.run(["dpkg-query", "-S", *names], capture_output=True, text=True,
-                            check=False).stdout
+    owners = output(["dpkg-query", "-S", *names], check=False)
     owned, packages = set(), set()
     for line in owners.splitlines():
         who, _, path = line.partition(": /")
@@ -340,7 +322,7 @@ def buildinfo(ctx, row, arch):
         raise Failed(f"no Debian package holds {' '.join(unowned)}")
     # The WASI build's compiler is a host clang: its target's packages are named.
     packages.update(groups.packages("wasi"))
-    listed = run(["dpkg-query", "-W", "-f", "${Package}:${Architecture} ${Version}\n", *sorted(packages)])
+    listed = output(["dpkg-query", "-W", "-f", "${Package}:${Architecture} ${Version}\n", *sorted(packages)])
     with open("/etc/debian_version", encoding="utf-8") as file:
         debian = file.read().strip()
     lines = sorted(set(listed.splitlines()))

@@ -94,16 +94,9 @@ def start(argv, args):
     return 1
 
 
-def check_release(outdir, work):
-    """The checks of every file (release/checks.py)."""
-    import checks
-    checks.check_release(outdir, work)
-
-
 def release(args, work, caller):
     """The release itself, inside its environment."""
-    import packages
-    absent = packages.missing("release")
+    absent = build.groups.missing("release")
     if absent:
         raise Refusal("missing packages: install them with apt-get install --no-install-recommends "
                       + " ".join(absent))
@@ -125,17 +118,18 @@ def release(args, work, caller):
     faults = source.preflight(taken)
     if key:
         with open(os.path.join(taken, "README.md"), encoding="utf-8") as readme:
-            faults += [fault for fault in [signing.published_error(readme.read(), key)] if fault]
+            published = signing.published_error(readme.read(), key)
+        if published:
+            faults.append(published)
     if faults:
         raise Refusal("\nrelease: ".join(faults))
     version = source.version(taken)
     os.makedirs(args.outdir, exist_ok=True)
     outdir = os.path.realpath(args.outdir)
-    src = os.path.join(work, "stage", f"quarterwave-{version}")
+    src = os.path.join(work, "stage", table.expand(table.row("source_tarball").folder, version))
     os.rename(taken, src)
     os.environ["SOURCE_DATE_EPOCH"] = str(got.epoch)
-    ctx = build.Context(src, work, artifacts, version, got.commit, got.epoch, args.sweep_stride,
-                        os.cpu_count())
+    ctx = build.Context(src, work, version, got.commit, got.epoch, args.sweep_stride)
     build.say(f"=== quarterwave {version}, commit {got.commit} from {origin}, "
               f"SOURCE_DATE_EPOCH {got.epoch}, in {work}")
     for row in table.rows():
@@ -159,7 +153,8 @@ def release(args, work, caller):
                   "(--signing-key FINGERPRINT signs)")
     if args.check:
         build.say(f"--- checking every artifact [+{round(time.monotonic() - began)} s]")
-        check_release(artifacts, os.path.join(work, "logs", "checks"))
+        import checks
+        checks.check_release(artifacts, os.path.join(work, "logs", "checks"))
     shutil.copytree(artifacts, outdir, dirs_exist_ok=True)
     build.say(lines.rstrip("\n"))
     if key:
@@ -173,7 +168,6 @@ def main(argv):
         return start(argv, args)
     work = args.inside
     caller = signing.take_environment()
-    sys.path.insert(0, os.path.join(table.ROOT, "tools"))
     status = 1
     try:
         release(args, work, caller)

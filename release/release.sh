@@ -1,9 +1,6 @@
 #!/bin/sh
 # The maintainer's command for a release; release/release.py is the release
-# (release/release.sh --help says its options):
-#
-#   release/release.sh [--sweep-stride N] [--no-check] [--signing-key FINGERPRINT] OUTDIR
-#
-# Debian's own python3, whatever else is first on the caller's PATH, writing
-# no __pycache__ into the source it releases.
+# (release/release.sh --help says its options). Debian's own python3,
+# whatever else is first on the caller's PATH, writing no __pycache__ into
+# the source it releases.
 exec /usr/bin/python3 -B "$(dirname "$0")/release.py" "$@"

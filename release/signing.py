@@ -112,9 +112,7 @@ def fingerprints(keyring):
     """The fingerprint of each primary key in KEYRING, one a line as gpg
     shows them, from a scratch home of its own."""
     with tempfile.TemporaryDirectory() as home:
-        shown = subprocess.run(["gpg", "--batch", "--with-colons", "--show-keys", keyring],
-                               env=dict(os.environ, GNUPGHOME=home), capture_output=True,
-                               text=True, check=False).stdout
+        shown = gpg({"GNUPGHOME": home}, "--with-colons", "--show-keys", keyring, text=True).stdout
     found, primary = [], False
     for fields in (line.split(":") for line in shown.splitlines()):
         if fields[0] == "pub":

@@ -24,6 +24,8 @@ import re
 import subprocess
 import tarfile
 
+import table
+
 STAMPS = [
     ("cmake/source-date-epoch", "$Format:%ct$"),
     ("cmake/source-commit", "$Format:%H %T$"),
@@ -33,7 +35,7 @@ STAMPS = [
 ]
 VERSION = re.compile(r"[0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]{8}\.[0-9a-f]{7})?")
 
-Taken = collections.namedtuple("Taken", "commit epoch")
+Taken = collections.namedtuple("Taken", "commit tree epoch object")
 
 
 class Refusal(Exception):
@@ -54,44 +56,30 @@ def git(args, env=None, **run):
     return done.stdout
 
 
-_IDENT = re.compile(rb"(author|committer) (.*) ([0-9]+) [0-9]{4}-[0-9]{2}-[0-9]{2} "
-                    rb"[0-9]{2}:[0-9]{2}:[0-9]{2} ([+-][0-9]{4})")
+# An ident line of cmake/source-commit-object: the name and address, the
+# time in seconds, then the ISO date, whose zone is the commit's.
+_IDENT = rb" ([^\n]*) ([0-9]+) [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ([+-][0-9]{4})\n"
+_OBJECT = re.compile(rb"tree ([0-9a-f]{40})\nparents ?([0-9a-f]{40}(?: [0-9a-f]{40})*)?\n"
+                     rb"author" + _IDENT + rb"committer" + _IDENT + rb"encoding ([^\n]*)\n\n(.*)\n",
+                     re.S)
 
 
 def commit_object(stamp):
     """The commit object (its bytes as git hashes them) that the bytes of
-    cmake/source-commit-object describe, or None. The zone comes from the
-    ISO date after the time in seconds; the message is in the commit's own
-    encoding, as git archive gives it, so it goes in as it stands."""
-    if not stamp.endswith(b"\n"):
-        return None
-    lines = stamp.split(b"\n", 6)
-    if len(lines) < 7:
-        return None
-    tree, parents, author, committer, encoding, empty, message = lines
-    made = []
-    found = re.fullmatch(rb"tree ([0-9a-f]{40})", tree)
+    cmake/source-commit-object describe, or None. The message is in the
+    commit's own encoding, as git archive gives it, so it goes in as it
+    stands."""
+    found = _OBJECT.fullmatch(stamp)
     if not found:
         return None
-    made.append(b"tree " + found.group(1))
-    found = re.fullmatch(rb"parents ?([0-9a-f ]*)", parents)
-    if not found:
-        return None
-    for parent in found.group(1).split():
-        if not re.fullmatch(rb"[0-9a-f]{40}", parent):
-            return None
-        made.append(b"parent " + parent)
-    for ident, line in ((b"author", author), (b"committer", committer)):
-        found = _IDENT.fullmatch(line)
-        if not found or found.group(1) != ident:
-            return None
-        made.append(b" ".join([ident, found.group(2), found.group(3), found.group(4)]))
-    found = re.fullmatch(rb"encoding (.*)", encoding)
-    if not found or empty:
-        return None
-    if found.group(1):
-        made.append(b"encoding " + found.group(1))
-    return b"\n".join(made) + b"\n\n" + message[:-1]
+    tree, parents, *idents, encoding, message = found.groups()
+    made = [b"tree " + tree]
+    made += [b"parent " + parent for parent in (parents or b"").split()]
+    made.append(b" ".join([b"author", *idents[:3]]))
+    made.append(b" ".join([b"committer", *idents[3:]]))
+    if encoding:
+        made.append(b"encoding " + encoding)
+    return b"\n".join(made) + b"\n\n" + message
 
 
 def commit_id(obj):
@@ -99,8 +87,8 @@ def commit_id(obj):
 
 
 def check_commit(tree):
-    """The stamps of the unpacked source TREE agree; returns Taken, the
-    commit and its time as cmake/source-date-epoch says it."""
+    """The stamps of the unpacked source TREE agree; returns Taken: the
+    commit, its tree, its time and its object."""
     for stamp, _ in STAMPS:
         path = os.path.join(tree, stamp)
         if os.path.islink(path) or (os.path.exists(path) and not os.path.isfile(path)):
@@ -135,7 +123,7 @@ def check_commit(tree):
         shown = epoch if epoch.isdigit() else repr(epoch)
         raise Refusal(f"{tree}: commit {commit} was made at {committed}, not at {shown} as "
                       "cmake/source-date-epoch says")
-    return Taken(commit, int(committed))
+    return Taken(commit, recorded, int(committed), obj)
 
 
 def take_source(tree, source, scan, objects=""):
@@ -149,8 +137,6 @@ def take_source(tree, source, scan, objects=""):
     was made with. With the clone's OBJECTS folder, a refusal names the
     files that differ. Returns Taken."""
     taken = check_commit(tree)
-    with open(os.path.join(tree, "cmake/source-commit"), encoding="ascii") as file:
-        recorded = file.read().split()[1]
     env = {"PATH": os.environ["PATH"], "GIT_DIR": scan, "GIT_WORK_TREE": tree,
            "GIT_CONFIG_NOSYSTEM": "1", "GIT_CONFIG_GLOBAL": "/dev/null",
            "GIT_ALTERNATE_OBJECT_DIRECTORIES": objects, "HOME": os.environ.get("HOME", "/")}
@@ -160,19 +146,17 @@ def take_source(tree, source, scan, objects=""):
         blob = git(["hash-object", "-w", "--stdin"], env, input=template.encode() + b"\n")
         git(["update-index", "--cacheinfo", f"100644,{blob.decode().strip()},{stamp}"], env)
     made = git(["write-tree"], env).decode().strip()
-    if made != recorded:
+    if made != taken.tree:
         differ = ""
         try:
-            git(["cat-file", "-e", recorded + "^{tree}"], env)
-            names = git(["diff-tree", "-r", "--name-only", recorded, made], env).decode().split()
+            git(["cat-file", "-e", taken.tree + "^{tree}"], env)
+            names = git(["diff-tree", "-r", "--name-only", taken.tree, made], env).decode().split()
             differ = ": " + " ".join(names[:5])
         except Refusal:
             pass
         raise Refusal(f"{tree} is not the tree of commit {taken.commit}: a file was added, "
-                      f"changed or lost (tree {made}, not {recorded}){differ}")
-    with open(os.path.join(tree, "cmake/source-commit-object"), "rb") as stamp:
-        obj = commit_object(stamp.read())
-    git(["hash-object", "-t", "commit", "-w", "--stdin"], env, input=obj)
+                      f"changed or lost (tree {made}, not {taken.tree}){differ}")
+    git(["hash-object", "-t", "commit", "-w", "--stdin"], env, input=taken.object)
     os.makedirs(source, exist_ok=True)
     archive = git(["-c", "tar.umask=0022", "archive", "--format=tar", taken.commit], env)
     subprocess.run(["tar", "-x", "-C", source], input=archive, check=True)
@@ -286,8 +270,9 @@ def version(tree):
 
 def version_in(outdir):
     """The version of the release in OUTDIR, from its source tarball's name."""
+    pattern = re.escape(table.row("source_tarball").file).replace("@version@", "(.*)")
     for entry in sorted(os.listdir(outdir)):
-        found = re.fullmatch(r"quarterwave-(.*)\.tar\.gz", entry)
+        found = re.fullmatch(pattern, entry)
         if found and VERSION.fullmatch(found.group(1)):
             return found.group(1)
     raise Refusal(f"{outdir} holds no source tarball")
@@ -296,5 +281,6 @@ def version_in(outdir):
 def epoch_in(tarball, version):
     """The commit time a source tarball's stamp gives, for a check run alone."""
     with tarfile.open(tarball) as tar:
-        member = tar.extractfile(f"quarterwave-{version}/cmake/source-date-epoch")
+        folder = table.expand(table.row("source_tarball").folder, version)
+        member = tar.extractfile(f"{folder}/cmake/source-date-epoch")
         return int(member.read())

@@ -19,7 +19,6 @@ Target = collections.namedtuple("Target", "arch triple machine elf emulator stri
 
 
 def _lines(path):
-    """Each line that is not a comment or blank, split at spaces."""
     with open(path, encoding="utf-8") as table:
         for line in table:
             if line.strip() and not line.startswith("#"):

@@ -94,8 +94,6 @@ def missing(*groups):
     brings npm) conflicts with Debian's npm, and apt would remove it to
     install that."""
     wanted = packages(*groups)
-    if not wanted:
-        raise KeyError("packages: no group given")
     # dpkg-query fails when it knows one of them not at all: that one is missing.
     listed = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${db:Status-Status}\n", *wanted],
                             capture_output=True, text=True, check=False).stdout

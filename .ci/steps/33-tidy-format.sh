@@ -10,30 +10,16 @@ echo "--- installing clang, clang-tidy and clang-format"
 
 # A Debug configuration keeps the asserts, so the analyzer takes the
 # invariants they state as given.
-build=build-tidy
-echo "--- compile database in $build"
+echo "--- compile database in build-tidy"
 cmake --preset tidy >/dev/null
 
 status=0
+echo "--- clang-tidy src/*.cpp"
 clang-tidy --version | head -n 2
-for source in src/*.cpp; do
-  echo "--- clang-tidy $source"
-  clang-tidy --quiet -p "$build" "$source" || status=1
-done
+clang-tidy --quiet -p build-tidy src/*.cpp || status=1
 
-echo "--- clang-format --dry-run --Werror"
-clang-format --version
 mapfile -t sources < <(git ls-files -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
-echo "${#sources[@]} files"
-unformatted=()
-for source in "${sources[@]}"; do
-  if ! clang-format --dry-run --Werror "$source" 2>/dev/null; then
-    unformatted+=("$source")
-  fi
-done
-if [ "${#unformatted[@]}" -ne 0 ]; then
-  echo "clang-format would change these files (clang-format -i to apply):" >&2
-  printf '  %s\n' "${unformatted[@]}" >&2
-  status=1
-fi
+echo "--- clang-format --dry-run --Werror over ${#sources[@]} files (clang-format -i applies it)"
+clang-format --version
+clang-format --dry-run --Werror "${sources[@]}" || status=1
 exit "$status"

@@ -19,7 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-echo "--- installing clang-$(cat cmake/llvm-version) for wasm32-wasi, binaryen, librsvg, node, Debian's node 18's libraries and the three browsers"
+echo "--- installing clang-$(cat cmake/llvm-version) for wasm32-wasi, binaryen, librsvg, node,"
+echo "    Debian's node 18's libraries and the three browsers"
 /usr/bin/python3 tools/packages.py install web
 node --version
 

@@ -40,7 +40,7 @@ class Sweep(unittest.TestCase):
                 open(program + ".seen", "w", encoding="ascii").close()
             kept, build.say = build.say, say
             try:
-                ctx = build.Context("", work, "", "1.2.3", "c" * 40, 0, 7, 1)
+                ctx = build.Context("", work, "1.2.3", "c" * 40, 0, 7)
                 result = build.sweep(ctx, program, "sweep.log")
             finally:
                 build.say = kept
