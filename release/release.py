@@ -178,7 +178,8 @@ def main(argv):
     except (Failed, subprocess.CalledProcessError, OSError) as failure:
         print(f"release: {failure}", file=sys.stderr)
     finally:
-        if status == 0:
+        # A refusal comes before any build, so its folder holds nothing to read.
+        if status in (0, 2):
             shutil.rmtree(work)
         else:
             print(f"release: logs kept in {work}/logs", file=sys.stderr)

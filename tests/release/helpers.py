@@ -68,8 +68,7 @@ def kept_work(text):
 
 def refused(work, name, wanted, tree, *options, within=None, env=None):
     """The release of TREE stops, before any build, with one line that
-    holds WANTED (and the line naming its logs), within WITHIN seconds if
-    given."""
+    holds WANTED and no work folder kept, within WITHIN seconds if given."""
     begun = time.monotonic()
     status, text = release(tree, os.path.join(work, f"refused-{name}"), *options, env=env,
                            log=os.path.join(work, f"refused-{name}.log"))
@@ -78,13 +77,13 @@ def refused(work, name, wanted, tree, *options, within=None, env=None):
     if status == 0 or not said:
         sys.stderr.write(text[-3000:])
         raise Fault(f"{name}: the release was not refused before building for '{wanted}' (status {status})")
-    lines = [line for line in text.splitlines() if not line.startswith("release: logs kept in ")]
+    lines = text.splitlines()
     if len(lines) != 1:
         raise Fault(f"{name}: the refusal is not one line: {lines}")
+    if kept_work(text):
+        raise Fault(f"{name}: a refusal keeps a work folder, with nothing built in it")
     if within is not None and took >= within:
         raise Fault(f"{name}: refused only after {took:.0f} s")
-    if kept_work(text):
-        shutil.rmtree(kept_work(text))
     say(f"{name}: refused in {took:.0f} s, {said[0]}")
     return status, text
 
