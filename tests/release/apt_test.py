@@ -34,7 +34,7 @@ import tarfile
 import tempfile
 import threading
 
-from helpers import ROOT, Fault, key_make, key_remove, run, say, main
+from helpers import ROOT, Fault, change_file, key_make, key_remove, run, say, main
 import check_apt
 import checking
 import signing
@@ -240,13 +240,7 @@ def changed(work, readme, port, name, path, change):
     site = os.path.join(work, "site")
     copy = os.path.join(site, f"refused-{name}")
     shutil.copytree(os.path.join(site, "apt"), copy)
-    with open(os.path.join(copy, path), "rb") as text:
-        before = text.read()
-    after = change(before)
-    if after == before:
-        raise Fault(f"{name}: {path} is not changed")
-    with open(os.path.join(copy, path), "wb") as text:
-        text.write(after)
+    change_file(name, os.path.join(copy, path), change)
     env = subscribe(work, f"apt-{name}", readme, port, f"refused-{name}")
     if path.endswith(".deb"):
         check_apt.update(os.path.join(work, f"apt-{name}"), env)

@@ -60,6 +60,18 @@ def release(tree, outdir, *options, env=None, log=None, umask=0o022):
     return status, text
 
 
+def change_file(name, path, change):
+    """PATH's bytes made CHANGE(bytes); a change that leaves them as they
+    were is the case's own fault."""
+    with open(path, "rb") as text:
+        before = text.read()
+    after = change(before)
+    if after == before:
+        raise Fault(f"{name}: {path} is not changed")
+    with open(path, "wb") as text:
+        text.write(after)
+
+
 def kept_work(text):
     """The work folder a failed release keeps for its logs, or None."""
     found = re.search(r"^release: logs kept in (/.*)/logs$", text, re.MULTILINE)

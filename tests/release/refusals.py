@@ -25,7 +25,7 @@ import shutil
 import sys
 import tarfile
 
-from helpers import Fault, git, refused, run, say, main
+from helpers import Fault, change_file, git, refused, run, say, main
 import source
 
 
@@ -41,13 +41,7 @@ def unpacked(work, name, version):
 def edited(work, name, version, path, change):
     """The unpacked tarball with PATH's text made CHANGE(text)."""
     tree = unpacked(work, name, version)
-    with open(os.path.join(tree, path), "rb") as text:
-        before = text.read()
-    after = change(before)
-    if after == before:
-        raise Fault(f"{name}: {path} is not changed")
-    with open(os.path.join(tree, path), "wb") as text:
-        text.write(after)
+    change_file(name, os.path.join(tree, path), change)
     return tree
 
 
