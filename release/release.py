@@ -8,8 +8,9 @@ symlinked TMPDIR gives the same paths to the compilers and the same bytes),
 and again (--inside WORK) in an environment of its own: PATH, LC_ALL=C,
 TZ=UTC, HOME and XDG_CONFIG_HOME empty folders of its own (no user's dpkg,
 git or npm configuration is read), TMPDIR inside the work folder, and no
-other variable (SOURCE_DATE_EPOCH comes from the source). On failure the
-work folder stays, with every step's log; else nothing of it is left.
+other variable (SOURCE_DATE_EPOCH comes from the source). When a step
+fails the work folder stays, with every step's log; after a release or a
+refusal (which comes before any build) nothing of it is left.
 """
 import argparse
 import os
