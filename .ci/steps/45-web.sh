@@ -9,10 +9,10 @@
 # one with JavaScript off), failing on any violation of the page's own
 # policy: every transcript case typed, a page whose program text was changed
 # refused, axe-core and the accessibility tree,
-# 390 (WebKit: 447) and 1280 px wide with screenshots after a report, after
-# a failed run and with JavaScript off (and printed, in chromium), one
+# 390 (WebKit: 447) and 1280 px wide with screenshots at the prompt, after a
+# report, after a failed run and with JavaScript off (and printed, in chromium), one
 # printed A4 page (chromium and firefox-esr), hosted on
-# 127.0.0.1 with the headers of web/headers, the service worker's later
+# 127.0.0.1 with the page's _headers, the service worker's later
 # visits with the server stopped and with the host answering 503 and 500,
 # and its update to a changed build.
 set -euo pipefail

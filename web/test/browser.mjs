@@ -44,6 +44,7 @@ async function checkEngine(driver, cases) {
   };
   await driver.open(fileUrl, DESKTOP);
   report('at the prompt: axe, the field\'s name, Tab and Shift-Tab', await checkPrompt(driver));
+  await screenshot('1280-prompt');
   await checkFirstOutput(driver, pageDir, typical);
   await checkEarlyKeys(driver, fileUrl, typical);
   report('a page whose program differs from its build\'s: refused, the failure shown',
@@ -79,7 +80,7 @@ async function checkEngine(driver, cases) {
          paste.failures);
   const desktopText = await driver.run(() => parseFloat(getComputedStyle(document.getElementById('console')).fontSize));
 
-  const phone = await checkPhone(driver, fileUrl, typical, desktopText);
+  const phone = await checkPhone(driver, fileUrl, typical, desktopText, screenshot);
   report(`${phone.width} px wide (a phone at 390): sizes, no sideways scroll, tab stops, lines wrapped at ` +
          'spaces, the result in view', phone.failures);
   await screenshot(`${phone.width}`);

@@ -195,9 +195,10 @@ const wrapping = () => {
   return { faults, wrapped };
 };
 
-export async function checkPhone(driver, url, typical, desktopText) {
+export async function checkPhone(driver, url, typical, desktopText, screenshot) {
   const width = await driver.open(url, PHONE);
   await waitForState(driver, ['reading']);
+  await screenshot(`${width}-prompt`);
   const failures = [];
   const atPrompt = await driver.run(measure);
   const focused = await driver.run(() => document.activeElement?.matches('#console input'));
