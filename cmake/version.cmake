@@ -217,17 +217,11 @@ function(quarterwave_named target)
   add_dependencies(${target} quarterwave_version)
 endfunction()
 
-# Rewritten only when its text changes, so a build of an unchanged tree
-# recompiles nothing.
+# file(CONFIGURE) rewrites it only when its text changes, so a build of an
+# unchanged tree recompiles nothing.
 if(QUARTERWAVE_VERSION_HEADER)
-  set(header_text "#define QUARTERWAVE_VERSION \"${QUARTERWAVE_VERSION}\"\n")
-  set(written "")
-  if(EXISTS "${QUARTERWAVE_VERSION_HEADER}")
-    file(READ "${QUARTERWAVE_VERSION_HEADER}" written)
-  endif()
-  if(NOT written STREQUAL header_text)
-    file(WRITE "${QUARTERWAVE_VERSION_HEADER}" "${header_text}")
-  endif()
+  file(CONFIGURE OUTPUT "${QUARTERWAVE_VERSION_HEADER}"
+       CONTENT "#define QUARTERWAVE_VERSION \"${QUARTERWAVE_VERSION}\"\n" @ONLY)
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
