@@ -1,7 +1,7 @@
 // compute_dimensions as a build could make it without float arithmetic: the
 // comparison with zero and the two halvings done on the encodings, the
-// floats only moved. .ci/steps/32-x87.sh must refuse its object, as it
-// refuses the real one built for SSE or soft-float. Compiled, never linked.
+// floats only moved. x87_check.py must refuse its object, as it refuses
+// the real one built for SSE or soft-float. Compiled, never linked.
 
 #include "dimensions.h"
 #include "float_bits.h"
