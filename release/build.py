@@ -83,7 +83,7 @@ def manual_text(ctx, page, into):
 FROM_BUILD = {"quarterwave": "quarterwave", "quarterwave.exe": "quarterwave.exe",
               "quarterwave.1": "quarterwave.1", "quarterwave.wasm": "web/quarterwave.wasm",
               "QWAVE.COM": "qwave.com"}
-FROM_SOURCE = {"wasi-run.mjs": "web/wasi-run.mjs", "README.txt": "release/wasi-readme.txt",
+FROM_SOURCE = {"wasi-run.mjs": "web/wasi-run.mjs", "README.txt": "web/wasi-readme.txt",
                "README.TXT": "dos/readme.txt", "LICENSE.TXT": "LICENSE", "README.md": "README.md",
                "LICENSE": "LICENSE"}
 PROGRAMS = ("quarterwave", "quarterwave.exe")

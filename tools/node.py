@@ -1,5 +1,5 @@
 """node for the WASI module and the page's tests, for the release's checks
-and CI's web step:
+and the WASI build's test fixtures (web/CMakeLists.txt):
 
     python3 tools/node.py node18 FOLDER     # Debian 12's node 18: FOLDER/node runs it
     python3 tools/node.py web-tests FOLDER  # the page's tests with their npm packages;

@@ -1,9 +1,8 @@
 """Running and checking quarterwave.exe on Linux, for the release's checks
-and CI's Windows step:
+and the Windows build's tests (tests/CMakeLists.txt, the toolchain file):
 
     python3 tools/wine.py start FOLDER     # a prefix in FOLDER, its server running
-    python3 tools/wine.py environment FOLDER   # NAME=VALUE lines, for export
-    python3 tools/wine.py emulator FOLDER  # tests/run_transcripts.cmake's EMULATOR
+    python3 tools/wine.py emulator FOLDER  # wine in it, as a CMake list
     python3 tools/wine.py stop FOLDER      # its server ended, the folder gone
     python3 tools/wine.py dlls EXE         # the DLLs it imports, none of MinGW
 
@@ -49,9 +48,11 @@ def emulator(folder):
 
 
 def start(folder):
-    """A private, headless prefix in FOLDER (new), its server started first
-    and left running, so that neither making the prefix (which writes notes
-    to stderr) nor a server's start or end falls in a test."""
+    """A private, headless prefix in FOLDER, its server started first and
+    left running, so that neither making the prefix (which writes notes to
+    stderr) nor a server's start or end falls in a test. What a run that was
+    cut short left in FOLDER goes first."""
+    stop(folder)
     for each in ("prefix", "tmp"):
         os.makedirs(os.path.join(folder, each), exist_ok=True)
     try:
@@ -85,7 +86,7 @@ def dlls(exe):
 
 
 def main(argv):
-    if len(argv) != 2 or argv[0] not in ("start", "environment", "emulator", "stop", "dlls"):
+    if len(argv) != 2 or argv[0] not in ("start", "emulator", "stop", "dlls"):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     command, path = argv
@@ -93,9 +94,6 @@ def main(argv):
     try:
         if command == "start":
             start(folder)
-        elif command == "environment":
-            for name, value in environment(folder).items():
-                print(f"{name}={value}")
         elif command == "emulator":
             print(";".join(emulator(folder)))
         elif command == "stop":

@@ -15,7 +15,7 @@
 // Where node differs from a native program's system, the runner makes up the
 // difference: a write to a pipe whose reader has gone, or past a file-size
 // limit, ends it by SIGPIPE or SIGXFSZ, and standard input that is a
-// directory reads as one. release/wasi-readme.txt says what is left.
+// directory reads as one. web/wasi-readme.txt says what is left.
 import { closeSync, fstatSync, openSync, readSync, writeSync, constants as fsConstants } from 'node:fs';
 import { constants as osConstants } from 'node:os';
 import process from 'node:process';

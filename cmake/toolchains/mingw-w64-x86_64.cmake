@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64, tested under wine:
 #
-#   cmake --preset windows && cmake --build --preset windows && ctest --preset windows
+#   cmake --workflow --preset windows
 #
 # The program starts no thread, so the win32 threads variant is used: its C++
 # runtime needs no libwinpthread. Everything from MinGW is linked statically,
@@ -38,6 +38,12 @@ find_program(WINE_PROGRAM NAMES wine wine64 wine-stable)
 if(NOT WINE_PROGRAM)
   message(FATAL_ERROR "wine was not found: install Debian's wine and wine64 to run the Windows build")
 endif()
-# Without WINEDEBUG=-all wine adds its own notes to the program's stderr, which
-# the transcript tests compare byte for byte.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;WINEDEBUG=-all;${WINE_PROGRAM}")
+# The tests run wine in the build's own prefix, which the fixture wine.start
+# makes and wine.stop removes (tests/CMakeLists.txt); tools/wine.py names its
+# environment (WINEDEBUG=-all keeps wine's notes off the program's stderr,
+# which the transcripts compare byte for byte) and says why every program of
+# it shares one server and one TMPDIR.
+set(WINE_FOLDER "${CMAKE_BINARY_DIR}/wine")
+execute_process(COMMAND /usr/bin/python3 -B "${CMAKE_CURRENT_LIST_DIR}/../../tools/wine.py" emulator "${WINE_FOLDER}"
+                OUTPUT_VARIABLE CMAKE_CROSSCOMPILING_EMULATOR OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
