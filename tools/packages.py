@@ -29,8 +29,8 @@ GROUPS = {
     "clang": "clang",
     "tidy": "clang clang-tidy clang-format",
     "fuzz": "clang libclang-rt-dev llvm",
-    "x87": "cmake make g++-@gcc@-multilib googletest file binutils",
-    # Every row of cmake/targets.txt that CI's cross step builds.
+    "x87": "cmake make g++-@gcc@-multilib googletest binutils",
+    # Every row of cmake/targets.txt that CI's cross step builds and tests.
     "cross": "cmake make googletest binutils targets:cross",
     "windows": "cmake make g++-mingw-w64-x86-64-win32 wine wine64",
     # The WASI module and its page: node puts the module into the page,
@@ -43,8 +43,7 @@ GROUPS = {
     # The libraries of Debian 12's own node 18, which the checks unpack.
     "node18": "libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g",
     "web": "+wasi +web-check +node18 googletest",
-    # The DOS build, its check in DOSBox, and its float helpers checked
-    # against this machine's floats.
+    # The DOS build and its check in DOSBox.
     "dos": "cmake make g++ g++-@gcc@-multilib dosbox",
     "startup": "cmake valgrind time gcc libc6-dev binutils",
     # A release and its checks, on amd64: Debian's own python3, every release

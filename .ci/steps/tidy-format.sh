@@ -5,9 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-echo "--- installing clang, clang-tidy and clang-format"
-/usr/bin/python3 tools/packages.py install tidy
-
 # A Debug configuration keeps the asserts, so the analyzer takes the
 # invariants they state as given.
 echo "--- compile database in build-tidy"

@@ -14,10 +14,6 @@
 # stopped and its home removed whatever happens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-started=$SECONDS
-
-echo "--- installing what a release needs, and diffoscope"
-/usr/bin/python3 -B tools/packages.py install release-ci
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-release-check.XXXXXX")"
 mkdir "$work/tmp"
@@ -35,4 +31,3 @@ rm -rf "$work/gnupg"
 echo "the throwaway key removed"
 left="$(ls -A "$work/tmp")"
 [ -z "$left" ] || { echo "release step: left in its TMPDIR: $left" >&2; exit 1; }
-echo "--- release step done in $((SECONDS - started)) s"
