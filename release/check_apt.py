@@ -1,6 +1,5 @@
-"""The checks of a signed release (check_signature, check_apt_repository,
-called as CHECK(WORK, VERSION, OUTDIR)) and of a package as apt installs it
-(check_apt_install, CHECK(WORK, VERSION, DEB))."""
+"""The checks of a signed release: check_signature and
+check_apt_repository, called as CHECK(WORK, VERSION, OUTDIR)."""
 import filecmp
 import os
 import shutil
@@ -11,7 +10,7 @@ import tempfile
 import signing
 import source
 import table
-from checking import Failed, fresh, logged, output, private, transcripts
+from checking import Failed, fresh, logged, output, private
 
 
 def verify(keyring, *args):
@@ -131,41 +130,3 @@ def check_apt_repository(work, version, outdir):
             raise Failed(f"apt finds no quarterwave {version} for {arch} in {repo}")
     return (f"the release's packages, indexes as apt-ftparchive makes them, signed by {key}; "
             f"apt finds quarterwave {version} for {' '.join(debs)}")
-
-
-def installed():
-    return "ok installed" in output(["dpkg-query", "-W", "-f", "${Status}", "quarterwave"],
-                                    stderr=subprocess.DEVNULL)
-
-
-def check_apt_install(work, version, deb):
-    """As root, on a machine of the package's architecture: apt installs it,
-    the installed program passes every transcript and its man page is in
-    place, and apt removes it again."""
-    name = os.path.basename(deb)
-    if output(["dpkg-deb", "-f", deb, "Version"]).strip() != version:
-        raise Failed(f"{name} is not version {version}")
-    if installed():
-        raise Failed("quarterwave is installed on this machine already; not touching it")
-    work = fresh(os.path.join(work, "apt-install"))
-    apt = ["apt-get", "-o", "DPkg::Lock::Timeout=600"]
-    logged(apt + ["install", "-y", "--no-install-recommends", os.path.abspath(deb)],
-           os.path.join(work, "install.log"), f"apt-get did not install {name}")
-    faults = []
-    if not os.path.isfile("/usr/share/man/man1/quarterwave.1.gz"):
-        faults.append(f"{name} installed no /usr/share/man/man1/quarterwave.1.gz")
-    try:
-        transcripts("/usr/bin/quarterwave", os.path.join(work, "transcripts"))
-    except Failed as fault:
-        faults.append(str(fault))
-    try:
-        logged(apt + ["remove", "--purge", "-y", "quarterwave"], os.path.join(work, "remove.log"),
-               "apt-get did not remove quarterwave")
-    except Failed as fault:
-        faults.append(str(fault))
-    if os.path.exists("/usr/bin/quarterwave"):
-        faults.append("apt left /usr/bin/quarterwave behind")
-    if faults:
-        raise Failed(f"{name} installed by apt did not pass its checks: {'; '.join(faults)} "
-                     f"(its outputs: {work})")
-    return "installed by apt-get, every transcript passes, removed"

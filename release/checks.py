@@ -12,10 +12,7 @@ there are cores, each in a process of its own with its output in a log in
 WORK, a line as each starts and as each ends, counting those done. WORK (a
 new or empty folder) goes when every check passed; else it stays, with every
 check's outputs, and the failure names it. A check run alone with --one
-keeps its outputs in WORK; its last line says what it showed.
-
-check_apt_install (as root, on an amd64 machine) installs a package with
-apt-get and removes it again; no release runs it, CI does."""
+keeps its outputs in WORK; its last line says what it showed."""
 import hashlib
 import os
 import re
@@ -101,7 +98,7 @@ CHECKS = {check.__name__: check for check in (
     check_source, check_proof, check_buildinfo, check_linux.check_deb, check_linux.check_lintian,
     check_linux.check_static, check_zips.check_windows, check_zips.check_wasi_zip,
     check_zips.check_web_zip, check_zips.check_dos_zip, check_apt.check_signature,
-    check_apt.check_apt_repository, check_apt.check_apt_install)}
+    check_apt.check_apt_repository)}
 
 
 def calls(outdir, version):

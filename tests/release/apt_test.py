@@ -34,7 +34,7 @@ import tarfile
 import tempfile
 import threading
 
-from helpers import ROOT, Fault, change_file, key_make, key_remove, run, say, main
+from helpers import ROOT, Fault, change_file, installed_here, key_make, key_remove, run, say, main
 import check_apt
 import checking
 import signing
@@ -262,7 +262,7 @@ def test(work):
     key = signing.fingerprints(os.path.join(outdir, table.name("repository"), table.name("keyring")))[0]
     with tarfile.open(os.path.join(outdir, f"quarterwave-{version}.tar.gz")) as tar:
         readme = tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
-    if check_apt.installed():
+    if installed_here():
         raise Fault("quarterwave is installed on this machine already; not touching it")
     keys(work, outdir, version, key, readme)
 
@@ -328,7 +328,7 @@ def test(work):
         say(f"a new subscriber is offered quarterwave {next_version} at 500, by the host")
         pinned(newcomer, next_version)
     finally:
-        if check_apt.installed():
+        if installed_here():
             run(["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600", "remove", "--purge", "-y", "quarterwave"], env=env)
     if os.path.exists("/usr/bin/quarterwave"):
         raise Fault("apt left /usr/bin/quarterwave behind")

@@ -60,6 +60,12 @@ def release(tree, outdir, *options, env=None, log=None, umask=0o022):
     return status, text
 
 
+def installed_here():
+    """Whether this machine's dpkg has quarterwave installed."""
+    return "ok installed" in subprocess.run(["dpkg-query", "-W", "-f", "${Status}", "quarterwave"],
+                                            capture_output=True, text=True, check=False).stdout
+
+
 def change_file(name, path, change):
     """PATH's bytes made CHANGE(bytes); a change that leaves them as they
     were is the case's own fault."""
