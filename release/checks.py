@@ -13,6 +13,7 @@ WORK, a line as each starts and as each ends, counting those done. WORK (a
 new or empty folder) goes when every check passed; else it stays, with every
 check's outputs, and the failure names it. A check run alone with --one
 keeps its outputs in WORK; its last line says what it showed."""
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -20,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tarfile
+import threading
 import time
 
 import check_apt
@@ -148,41 +150,37 @@ def check_release(outdir, work):
     check_files(outdir, version)
     debian(os.path.join(work, "apt"))
     todo = calls(outdir, version)
-    waiting = list(enumerate(todo, 1))
-    cores = len(os.sched_getaffinity(0))
-    running = {}
-    done = 0
-    failed = 0
     begun = time.monotonic()
+    printing = threading.Lock()
 
-    def stamp():
-        return f"    [+{time.monotonic() - begun:.0f} s]"
+    def say(line, stream=sys.stdout):
+        with printing:
+            print(f"    [+{time.monotonic() - begun:.0f} s] {line}", file=stream, flush=True)
 
-    while waiting or running:
-        while waiting and len(running) < cores:
-            number, call = waiting.pop(0)
-            log = os.path.join(work, f"check-{number}.log")
-            with open(log, "wb") as into:
-                process = subprocess.Popen([sys.executable, "-B", os.path.abspath(__file__), "--one", call[0],
-                                            work, version] + call[1:], stdin=subprocess.DEVNULL,
-                                           stdout=into, stderr=subprocess.STDOUT)
-            running[process] = (call, log, time.monotonic())
-            print(f"{stamp()} started {number} of {len(todo)}: {shown(call)}", flush=True)
-        time.sleep(0.2)
-        for process in [each for each in running if each.poll() is not None]:
-            call, log, since = running.pop(process)
-            done += 1
-            took = f"{time.monotonic() - since:.0f} s"
+    def one(number, call):
+        """The check CALL in a process of its own: (CALL, its status, its log, seconds)."""
+        log = os.path.join(work, f"check-{number}.log")
+        say(f"started {number} of {len(todo)}: {shown(call)}")
+        since = time.monotonic()
+        with open(log, "wb") as into:
+            status = subprocess.run([sys.executable, "-B", os.path.abspath(__file__), "--one", call[0], work,
+                                     version] + call[1:], stdin=subprocess.DEVNULL, stdout=into,
+                                    stderr=subprocess.STDOUT, check=False).returncode
+        return call, status, log, time.monotonic() - since
+
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
+        running = [pool.submit(one, number, call) for number, call in enumerate(todo, 1)]
+        for done, finished in enumerate(concurrent.futures.as_completed(running), 1):
+            call, status, log, took = finished.result()
             with open(log, encoding="utf-8", errors="replace") as said:
                 lines = said.read().splitlines()
-            if process.returncode == 0:
-                print(f"{stamp()} passed {done} of {len(todo)}: {lines[-1] if lines else ''} ({took})",
-                      flush=True)
+            if status == 0:
+                say(f"passed {done} of {len(todo)}: {lines[-1] if lines else ''} ({took:.0f} s)")
             else:
                 failed += 1
-                print(f"{stamp()} FAILED {done} of {len(todo)}: {shown(call)} ({took}; its log: {log})",
-                      file=sys.stderr, flush=True)
-                sys.stderr.writelines(f"      {line}\n" for line in lines)
+                say(f"FAILED {done} of {len(todo)}: {shown(call)} ({took:.0f} s; its log: {log})\n"
+                    + "".join(f"      {line}\n" for line in lines).rstrip("\n"), sys.stderr)
     if failed:
         raise Failed(f"the release in {outdir} has {failed} faults (above); "
                      f"every check's outputs are kept in {work}")
