@@ -1,8 +1,8 @@
 # The targets table against the presets that build its rows: every row has a
 # preset of its Debian name, and every release row a static-<arch> preset
 # too, each building for the row's triple (a row with no emulator is the
-# host, whose presets name none), and every cross row a workflow of its name,
-# which CI runs, so a new line cannot miss the presets the release and CI use.
+# host, whose presets name none), so a new line cannot miss the presets the
+# release and CI use.
 #
 #   cmake -P tests/targets_test.cmake
 
@@ -64,9 +64,6 @@ foreach(row IN LISTS rows)
   set(wanted "${arch}")
   if(target_uses MATCHES "(^|,)release(,|$)")
     list(APPEND wanted "static-${arch}")
-  endif()
-  if(target_uses MATCHES "(^|,)cross(,|$)" AND NOT presets MATCHES "\"workflowPresets\".*\"name\": \"${arch}\", \"steps\"")
-    message(SEND_ERROR "CMakePresets.json has no workflow ${arch}, which CI's cross step runs")
   endif()
   foreach(preset IN LISTS wanted)
     preset_triple("${preset}" triple)

@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64, tested under wine:
 #
-#   cmake --workflow --preset windows
+#   cmake --preset windows && cmake --build --preset windows && ctest --preset windows
 #
 # The program starts no thread, so the win32 threads variant is used: its C++
 # runtime needs no libwinpthread. Everything from MinGW is linked statically,

@@ -2,7 +2,7 @@
 # libc++ wasm32 runtime of the LLVM version in cmake/llvm-version; tests run under
 # node's own WASI:
 #
-#   cmake --workflow --preset wasi-test
+#   cmake --preset wasi-test && cmake --build --preset wasi-test && ctest --preset wasi-test
 #
 # Debian's clang finds the WASI headers and libraries in /usr/include and
 # /usr/lib under wasm32-wasi by itself. The program's module also goes into
