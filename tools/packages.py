@@ -23,9 +23,12 @@ sys.path.insert(0, os.path.join(ROOT, "release"))
 import table  # noqa: E402  (release/table.py: cmake/targets.txt)
 
 GROUPS = {
-    # .ci/run: the README's build and test command; the release's unit
-    # tests make clones with git and keys with gpg.
-    "ci": "ca-certificates cmake make g++ libgtest-dev groff-base python3 git gpg gpg-agent",
+    # The README's build and test commands, as its apt-get lines say
+    # (tests/readme_packages_test.py): the release's unit tests run under
+    # Debian's python3 and make clones with git and keys with gpg.
+    "readme": "cmake make g++ libgtest-dev groff-base python3 git gpg gpg-agent",
+    # .ci/run: those, before its steps.
+    "ci": "ca-certificates +readme",
     "clang": "clang",
     "tidy": "clang clang-tidy clang-format",
     "fuzz": "clang libclang-rt-dev llvm",
