@@ -1,6 +1,7 @@
-"""The README's apt-get lines under "Build and run" name, together, the
-packages its build and test commands need: tools/packages.py's readme
-group, no more and no fewer.
+"""The README's apt-get lines under "Build and run" against
+tools/packages.py's readme group: the one before the test command names
+every package of it and no other, so that block works alone; the build's
+names none outside it.
 
     python3 tests/readme_packages_test.py [README]
 """
@@ -16,17 +17,20 @@ import packages  # noqa: E402
 def faults(readme):
     with open(readme, encoding="utf-8") as text:
         section = re.search(r"^## Build and run\n(.*?)(?=^## )", text.read(), re.MULTILINE | re.DOTALL)
-    said = set()
-    for line in (section.group(1) if section else "").splitlines():
-        if line.startswith("apt-get install "):
-            said.update(line.split()[2:])
+    lines = section.group(1).splitlines() if section else []
     wanted = set(packages.packages("readme"))
-    found = []
-    if wanted - said:
-        found.append(f"{readme}'s apt-get lines leave out {' '.join(sorted(wanted - said))}")
-    if said - wanted:
-        found.append(f"{readme}'s apt-get lines name {' '.join(sorted(said - wanted))}, "
-                     "which tools/packages.py's readme group does not")
+    found, said = [], None
+    for line in lines:
+        if line.startswith("apt-get install "):
+            said = set(line.split()[2:])
+            if said - wanted:
+                found.append(f"{readme}: '{line}' names {' '.join(sorted(said - wanted))}, "
+                             "which tools/packages.py's readme group does not")
+        elif line.startswith("cmake --preset native ") and said is not None and wanted - said:
+            found.append(f"{readme}: the test command's apt-get line leaves out "
+                         f"{' '.join(sorted(wanted - said))}")
+    if not any(line.startswith("cmake --preset native ") for line in lines):
+        found.append(f"{readme} has no test command under Build and run")
     return found
 
 
