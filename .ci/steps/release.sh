@@ -5,9 +5,10 @@
 # - releases.py: the release twice, signed from a clone and unsigned from
 #   its own source tarball as a stranger would run it, the same SHA256SUMS;
 #   a signed release refused while the README publishes another key; every
-#   check of the first; its package installed by apt-get; the tarball
-#   against the commit; the README's install from source.
-# - apt_test.py: the signature and the apt repository as a user meets them.
+#   check of the first; the tarball against the commit; the README's
+#   install from source.
+# - apt_test.py: the signature and the apt repository as a user meets them,
+#   its package installed by apt-get and removed again.
 # - refusals.py: every source the release refuses, before any build.
 #
 # Nothing may be left in the step's TMPDIR; the throwaway key's agent is

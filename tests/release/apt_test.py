@@ -15,13 +15,14 @@ it in WORK/gnupg (releases.py makes both), as root on an amd64 Debian 12:
   subscribed by the README's .sources and preferences, the host filled in
   as 127.0.0.1, to the repository served over http on 127.0.0.1 (so the pin
   by origin is the one a user has), finds quarterwave at the release's
-  version for every architecture and installs the amd64 package.
+  version for every architecture and installs the amd64 package: its
+  program passes every transcript and its man page is in place.
 - A changed InRelease, a changed Packages and a changed .deb are each refused.
 - The folder replaced by a later release whose Release says Origin: Debian
   (the same packages repacked at a later version, signed by the same key),
   apt upgrade takes the later quarterwave, while a package of another name
   in it (quarterwave-other, and a coreutils 99.0) stays at -1, not
-  installable; then apt removes quarterwave again.
+  installable; then apt removes quarterwave again and leaves nothing of it.
 """
 import functools
 import http.server
@@ -30,7 +31,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tarfile
 import tempfile
 import threading
 
@@ -199,7 +199,7 @@ def later_repository(work, outdir, version):
     amd64 = os.path.join(outdir, f"quarterwave_{version}_amd64.deb")
     repack(amd64, later, "quarterwave-other", repo)
     repack(amd64, "99.0", "coreutils", repo)
-    epoch = source.epoch_in(os.path.join(outdir, f"quarterwave-{version}.tar.gz"), version)
+    epoch = int(source.source_file(outdir, version, "cmake/source-date-epoch"))
     signing.apt_indexes(repo, epoch + 86400, sorted(table.release_arches()))
     return repo, later
 
@@ -260,8 +260,7 @@ def test(work):
     outdir, gnupg = os.path.join(work, "a"), os.path.join(work, "gnupg")
     version = source.version_in(outdir)
     key = signing.fingerprints(os.path.join(outdir, table.name("repository"), table.name("keyring")))[0]
-    with tarfile.open(os.path.join(outdir, f"quarterwave-{version}.tar.gz")) as tar:
-        readme = tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
+    readme = source.source_file(outdir, version, "README.md").decode()
     if installed_here():
         raise Fault("quarterwave is installed on this machine already; not touching it")
     keys(work, outdir, version, key, readme)
@@ -286,6 +285,8 @@ def test(work):
             raise Fault(f"apt installed quarterwave {said}, not {version} amd64")
         run(["cmake", "-DPROGRAM=/usr/bin/quarterwave", f"-DWORK_DIR={work}/apt-transcripts",
              "-P", os.path.join(ROOT, "tests", "run_transcripts.cmake")])
+        if not os.path.isfile("/usr/share/man/man1/quarterwave.1.gz"):
+            raise Fault("apt installed no /usr/share/man/man1/quarterwave.1.gz")
         say(f"apt installed quarterwave {version} for amd64 from the repository; every transcript passes")
 
         say("--- changed files are refused")
@@ -330,8 +331,8 @@ def test(work):
     finally:
         if installed_here():
             run(["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600", "remove", "--purge", "-y", "quarterwave"], env=env)
-    if os.path.exists("/usr/bin/quarterwave"):
-        raise Fault("apt left /usr/bin/quarterwave behind")
+    if installed_here() or os.path.exists("/usr/bin/quarterwave"):
+        raise Fault("apt left quarterwave behind")
     say("apt removed quarterwave")
 
 

@@ -19,9 +19,7 @@ keeps what the later tests of the step use: first/, a/, gnupg/):
   signature and apt/.
 - Each release says each file as it builds it and the sweep as it goes, and
   leaves nothing in its TMPDIR.
-- Every check of the first release, in en_US.UTF-8, counting those done;
-  its amd64 package installed by apt-get and removed again (a test, no
-  check of a release: it changes the machine).
+- Every check of the first release, in en_US.UTF-8, counting those done.
 - Its source tarball is the committed tree, modes and owners git's, and it
   installs from source and uninstalls as the README says; a commit after a
   release is named apart from it (tests/version_clone_test.cmake).
@@ -33,7 +31,7 @@ import subprocess
 import sys
 import tarfile
 
-from helpers import (ROOT, Fault, git, installed_here, key_make, key_prompted, refused, readme_block,
+from helpers import (ROOT, Fault, git, key_make, key_prompted, refused, readme_block,
                      release, run, say, main)
 
 # Each release's sweep checks one pattern in this many, so both fit in CI's
@@ -175,32 +173,6 @@ def checked(work, first, version):
     started = [line for line in lines if re.search(r"started \d+ of \d+: check_", line)]
     if not passed or passed != list(range(1, len(started) + 1)):
         raise Fault(f"the checks' lines count {passed}, not the checks done 1 to {len(started)}")
-    apt_installed(work, version, os.path.join(work, "a", f"quarterwave_{version}_amd64.deb"))
-
-
-def apt_installed(work, version, deb):
-    """As root, on an amd64 machine: apt-get installs the package, its man
-    page is in place and the installed program passes every transcript;
-    then, whatever failed, apt-get removes it and leaves no program behind."""
-    say(f"--- apt-get install ./{os.path.basename(deb)}, then removal")
-    if run(["dpkg-deb", "-f", deb, "Version"]).strip() != version:
-        raise Fault(f"{deb} is not version {version}")
-    if installed_here():
-        raise Fault("quarterwave is installed on this machine already; not touching it")
-    apt = ["apt-get", "-q", "-o", "DPkg::Lock::Timeout=600"]
-    try:
-        run(apt + ["install", "-y", "--no-install-recommends", deb])
-        run(["cmake", "-DPROGRAM=/usr/bin/quarterwave", f"-DWORK_DIR={work}/apt-install-transcripts",
-             "-P", os.path.join(ROOT, "tests", "run_transcripts.cmake")])
-        manual = os.path.isfile("/usr/share/man/man1/quarterwave.1.gz")
-    finally:
-        if installed_here():
-            run(apt + ["remove", "--purge", "-y", "quarterwave"])
-    if not manual:
-        raise Fault(f"{os.path.basename(deb)} installed no /usr/share/man/man1/quarterwave.1.gz")
-    if installed_here() or os.path.exists("/usr/bin/quarterwave"):
-        raise Fault("apt-get remove left quarterwave behind")
-    say("installed by apt-get, every transcript passes, removed")
 
 
 def committed_tree(work, first, version):
