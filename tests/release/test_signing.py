@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "release"))
 import signing  # noqa: E402
+from helpers import key_remove  # noqa: E402
 from source import Refusal  # noqa: E402
 
 KEY = "0123456789ABCDEF0123456789ABCDEF01234567"
@@ -60,29 +61,33 @@ class Keyring(unittest.TestCase):
         with tempfile.TemporaryDirectory() as scratch:
             home = os.path.join(scratch, "gnupg")
             os.mkdir(home, 0o700)
-            made = []
-            for name in ("one", "two"):
-                subprocess.run(["gpg", "--batch", "--quiet", "--pinentry-mode", "loopback",
-                                "--passphrase", "", "--quick-generate-key",
-                                f"{name} <{name}@example.invalid>", "ed25519", "sign", "1d"],
-                               env=dict(os.environ, GNUPGHOME=home), check=True, capture_output=True)
-                listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys",
-                                         f"{name}@example.invalid"],
-                                        env=dict(os.environ, GNUPGHOME=home), check=True,
-                                        capture_output=True, text=True).stdout
-                made.append([line.split(":")[9] for line in listed.splitlines()
-                             if line.startswith("fpr:")][0])
-            caller = {"GNUPGHOME": home}
-            self.assertEqual(signing.check_key(caller, made[1].lower()), made[1])
-            repo = os.path.join(scratch, "apt")
-            os.mkdir(repo)
-            signing.export(caller, made[1], repo)
-            self.assertEqual(signing.fingerprints(os.path.join(repo, "quarterwave-archive-keyring.pgp")),
-                             [made[1]])
-            with open(os.path.join(repo, "quarterwave-archive-keyring.asc"), encoding="ascii") as asc:
-                self.assertTrue(asc.read().startswith("-----BEGIN PGP PUBLIC KEY BLOCK-----"))
-            subprocess.run(["gpgconf", "--kill", "all"], env=dict(os.environ, GNUPGHOME=home),
-                           check=False, capture_output=True)
+            try:
+                self.check_keyring(scratch, home)
+            finally:
+                key_remove(home)
+
+    def check_keyring(self, scratch, home):
+        made = []
+        for name in ("one", "two"):
+            subprocess.run(["gpg", "--batch", "--quiet", "--pinentry-mode", "loopback",
+                            "--passphrase", "", "--quick-generate-key",
+                            f"{name} <{name}@example.invalid>", "ed25519", "sign", "1d"],
+                           env=dict(os.environ, GNUPGHOME=home), check=True, capture_output=True)
+            listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys",
+                                     f"{name}@example.invalid"],
+                                    env=dict(os.environ, GNUPGHOME=home), check=True,
+                                    capture_output=True, text=True).stdout
+            made.append([line.split(":")[9] for line in listed.splitlines()
+                         if line.startswith("fpr:")][0])
+        caller = {"GNUPGHOME": home}
+        self.assertEqual(signing.check_key(caller, made[1].lower()), made[1])
+        repo = os.path.join(scratch, "apt")
+        os.mkdir(repo)
+        signing.export(caller, made[1], repo)
+        self.assertEqual(signing.fingerprints(os.path.join(repo, "quarterwave-archive-keyring.pgp")),
+                         [made[1]])
+        with open(os.path.join(repo, "quarterwave-archive-keyring.asc"), encoding="ascii") as asc:
+            self.assertTrue(asc.read().startswith("-----BEGIN PGP PUBLIC KEY BLOCK-----"))
 
 
 if __name__ == "__main__":
