@@ -16,6 +16,7 @@ import time
 
 import archives
 import table
+from checking import logged
 from source import Failed
 
 sys.path.insert(0, os.path.join(table.ROOT, "tools"))
@@ -32,20 +33,10 @@ def logs(ctx, log):
     return os.path.join(ctx.work, "logs", log)
 
 
-def failed(command, path, lines):
-    """The end of a failed command's log on standard error, and its failure."""
-    print("\n".join(lines[-40:]), file=sys.stderr)
-    return Failed(f"failed: {' '.join(command)} (its log: {path})")
-
-
 def quietly(ctx, log, command, cwd=None):
-    """COMMAND with its output in the logs folder's LOG."""
+    """COMMAND with its output in the logs folder's LOG, its end shown if it fails."""
     path = logs(ctx, log)
-    with open(path, "wb") as out:
-        done = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, cwd=cwd, check=False)
-    if done.returncode != 0:
-        with open(path, "rb") as out:
-            raise failed(command, path, out.read().decode(errors="replace").splitlines())
+    logged(command, path, f"failed: {' '.join(command)} (its log: {path})", tail=40, cwd=cwd)
 
 
 def output(command, check=True):
@@ -190,7 +181,8 @@ def sweep(ctx, program, log, shard=None):
     with open(path, encoding="utf-8", errors="replace") as results:
         lines = results.read().splitlines()
     if status != 0 or not lines:
-        raise failed(command, path, lines)
+        print("\n".join(lines[-40:]), file=sys.stderr)
+        raise Failed(f"failed: {' '.join(command)} (its log: {path})")
     return lines[-1]
 
 

@@ -4,7 +4,6 @@ import filecmp
 import os
 import shutil
 import subprocess
-import tarfile
 import tempfile
 
 import signing
@@ -31,8 +30,7 @@ def the_key(outdir, version):
     keys = signing.fingerprints(keyring)
     if len(keys) != 1:
         raise Failed(f"{keyring} holds not one key but: {' '.join(keys) or 'none'}")
-    with tarfile.open(os.path.join(outdir, table.expand(table.row("source_tarball").file, version))) as tar:
-        readme = tar.extractfile(f"quarterwave-{version}/README.md").read().decode()
+    readme = source.source_file(outdir, version, "README.md").decode()
     fault = signing.published_error(readme, keys[0])
     if fault:
         raise Failed(f"the release's keyring holds {keys[0]}; its {fault}")
@@ -92,8 +90,7 @@ def check_apt_repository(work, version, outdir):
     for deb in debs.values():
         if not filecmp.cmp(os.path.join(repo, pool, deb), os.path.join(outdir, deb), shallow=False):
             raise Failed(f"{repo} holds another {deb} than the release")
-    epoch = source.epoch_in(os.path.join(outdir, table.expand(table.row("source_tarball").file, version)),
-                            version)
+    epoch = int(source.source_file(outdir, version, "cmake/source-date-epoch"))
     again = os.path.join(work, "again")
     shutil.copytree(os.path.join(repo, "pool"), os.path.join(again, "pool"))
     signing.apt_indexes(again, epoch, sorted(debs))

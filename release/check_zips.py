@@ -7,11 +7,14 @@ import os
 import re
 import shutil
 import struct
+import sys
 import zipfile
 
-import node
-import wine
 from checking import ROOT, Failed, crlf_fault, debian, fresh, held, logged, output, transcripts, unpack
+
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import node  # noqa: E402  (tools/node.py and tools/wine.py)
+import wine  # noqa: E402
 
 
 def check_windows(work, version, archive):

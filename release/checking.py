@@ -11,9 +11,7 @@ import zipfile
 
 import table
 from source import Failed  # a check's fault is a failed step of the release
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
+from table import ROOT
 
 
 def output(args, stderr=subprocess.PIPE, **options):
@@ -22,15 +20,16 @@ def output(args, stderr=subprocess.PIPE, **options):
                           **options).stdout
 
 
-def logged(args, log, fault, **options):
+def logged(args, log, fault, tail=None, **options):
     """ARGS run with their output into the file LOG; if they fail, the log
-    goes to stderr and FAULT is the check's fault."""
+    (its last TAIL lines, if given) goes to stderr and FAULT is the fault."""
     with open(log, "wb") as into:
         status = subprocess.run(args, stdout=into, stderr=subprocess.STDOUT,
                                 stdin=subprocess.DEVNULL, check=False, **options).returncode
     if status != 0:
         with open(log, "rb") as shown:
-            sys.stderr.buffer.write(shown.read())
+            lines = shown.read().splitlines(keepends=True)
+        sys.stderr.buffer.write(b"".join(lines[-tail:] if tail else lines))
         raise Failed(fault)
 
 

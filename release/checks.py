@@ -103,6 +103,10 @@ CHECKS = {check.__name__: check for check in (
     check_apt.check_apt_repository)}
 
 
+def signed(outdir):
+    return any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files())
+
+
 def calls(outdir, version):
     """Every check of the release in OUTDIR: (CHECK, FILE... [, ARCH])."""
     found = []
@@ -117,7 +121,7 @@ def calls(outdir, version):
                 found.append([check, path] + ([arch] if arch else []))
     # A signed release's signature and repository lie outside the table, as
     # they lie outside the sums.
-    if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
+    if signed(outdir):
         found += [["check_signature", outdir], ["check_apt_repository", outdir]]
     return found
 
@@ -125,7 +129,7 @@ def calls(outdir, version):
 def check_files(outdir, version):
     """OUTDIR holds a release's files and nothing else, and its sums hold."""
     expected = table.files(version)
-    if any(os.path.exists(os.path.join(outdir, name)) for name in table.signing_files()):
+    if signed(outdir):
         expected += table.signing_files()
     listed = sorted(os.listdir(outdir))
     if listed != sorted(expected):

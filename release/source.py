@@ -278,9 +278,10 @@ def version_in(outdir):
     raise Refusal(f"{outdir} holds no source tarball")
 
 
-def epoch_in(tarball, version):
-    """The commit time a source tarball's stamp gives, for a check run alone."""
+def source_file(outdir, version, path):
+    """The bytes of PATH in the source tarball of the release in OUTDIR, for
+    a check run alone: its stamp of the commit time, its README."""
+    tarball = os.path.join(outdir, table.expand(table.row("source_tarball").file, version))
     with tarfile.open(tarball) as tar:
         folder = table.expand(table.row("source_tarball").folder, version)
-        member = tar.extractfile(f"{folder}/cmake/source-date-epoch")
-        return int(member.read())
+        return tar.extractfile(f"{folder}/{path}").read()

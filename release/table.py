@@ -2,7 +2,6 @@
 every other name it uses) and cmake/targets.txt (the Linux targets). Their
 heads say what each field is. Nothing else reads them in Python.
 
-    python3 release/table.py arches USE          # the targets whose uses hold USE
     python3 release/table.py elf PROGRAM ARCH    # PROGRAM is ARCH's machine code
 """
 import collections
@@ -122,16 +121,13 @@ def elf_machine_error(program, arch):
 
 
 def main(argv):
-    if len(argv) == 2 and argv[0] == "arches":
-        print("\n".join(arches_of(argv[1])))
-        return 0
     if len(argv) == 3 and argv[0] == "elf":
         error = elf_machine_error(argv[1], argv[2])
         if error:
             print(error, file=sys.stderr)
             return 1
         return 0
-    print("usage: release/table.py arches USE | elf PROGRAM ARCH", file=sys.stderr)
+    print("usage: release/table.py elf PROGRAM ARCH", file=sys.stderr)
     return 2
 
 
