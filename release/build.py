@@ -5,7 +5,6 @@ called as BUILDER(ctx, row, arch) with row's fields expanded for the
 version and ARCH; ctx holds what every builder reads (Context)."""
 import collections
 import glob
-import hashlib
 import json
 import os
 import re
@@ -16,7 +15,7 @@ import time
 
 import archives
 import table
-from checking import logged
+from checking import logged, sha256
 from source import Failed
 
 sys.path.insert(0, os.path.join(table.ROOT, "tools"))
@@ -158,11 +157,6 @@ def archive(ctx, row, arch):
 
 # The builders of the archives, by the rows' names.
 linux = windows = wasi = web = dos = archive
-
-
-def sha256(path):
-    with open(path, "rb") as file:
-        return hashlib.sha256(file.read()).hexdigest()
 
 
 def sweep(ctx, program, log, shard=None):

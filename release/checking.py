@@ -1,7 +1,9 @@
-"""What the checks of a release share: a fault as one line (Failed), commands
-whose output goes to a log that is shown when they fail, an archive's exact
-listing by its row of release/artifacts.txt, the transcripts through
-tests/run_transcripts.cmake, and apt with a configuration of its own."""
+"""What the release and its checks share: a fault as one line (Failed), a
+file's SHA-256, commands whose output goes to a log that is shown when they
+fail, an archive's exact listing by its row of release/artifacts.txt, the
+transcripts through tests/run_transcripts.cmake, and apt with a
+configuration of its own."""
+import hashlib
 import os
 import shutil
 import subprocess
@@ -31,6 +33,11 @@ def logged(args, log, fault, tail=None, **options):
             lines = shown.read().splitlines(keepends=True)
         sys.stderr.buffer.write(b"".join(lines[-tail:] if tail else lines))
         raise Failed(fault)
+
+
+def sha256(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
 
 
 def fresh(folder):

@@ -14,7 +14,6 @@ new or empty folder) goes when every check passed; else it stays, with every
 check's outputs, and the failure names it. A check run alone with --one
 keeps its outputs in WORK; its last line says what it showed."""
 import concurrent.futures
-import hashlib
 import os
 import re
 import shutil
@@ -29,7 +28,7 @@ import check_linux
 import check_zips
 import source
 import table
-from checking import Failed, debian, fresh
+from checking import Failed, debian, fresh, sha256
 
 
 def check_source(work, version, tarball):
@@ -138,9 +137,8 @@ def check_files(outdir, version):
     with open(os.path.join(outdir, table.name("sums")), encoding="utf-8") as sums:
         for line in sums:
             digest, name = line.rstrip("\n").split("  ", 1)
-            with open(os.path.join(outdir, name), "rb") as summed:
-                if hashlib.sha256(summed.read()).hexdigest() != digest:
-                    raise Failed(f"{table.name('sums')} does not match {name}")
+            if sha256(os.path.join(outdir, name)) != digest:
+                raise Failed(f"{table.name('sums')} does not match {name}")
 
 
 def check_release(outdir, work):

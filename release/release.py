@@ -24,6 +24,7 @@ import build
 import signing
 import source
 import table
+from checking import sha256
 from source import Failed, Refusal
 
 DESCRIPTION = """\
@@ -142,7 +143,7 @@ def release(args, work, caller):
             getattr(build, row.builder)(ctx, expanded, arch)
     sums = table.name("sums")
     build.say(f"--- {sums}")
-    lines = "".join(f"{build.sha256(os.path.join(artifacts, name))}  {name}\n"
+    lines = "".join(f"{sha256(os.path.join(artifacts, name))}  {name}\n"
                     for name in sorted(os.listdir(artifacts)))
     with open(os.path.join(artifacts, sums), "w", encoding="utf-8") as file:
         file.write(lines)
