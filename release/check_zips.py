@@ -149,7 +149,7 @@ def check_dos_zip(work, version, archive):
     with open(program, "rb") as released, open(os.path.join(build, "qwave.com"), "rb") as built:
         if released.read() != built.read():
             raise Failed(f"QWAVE.COM in {archive} is not the one this source builds")
-    logged([os.path.join(ROOT, "dos", "check-x87.sh"), program, os.path.join(build, "quarterwave.map")],
+    logged([os.path.join(ROOT, "dos", "check_x87.py"), program, os.path.join(build, "quarterwave.map")],
            os.path.join(work, "x87.log"), f"QWAVE.COM in {archive} has x87 instructions")
     transcripts(program, os.path.join(work, "transcripts"),
                 [os.path.join(ROOT, "dos", "run.sh"), os.path.join(build, "dos", "launch.com")], "CRLF")

@@ -1,4 +1,4 @@
-# dos/check-x87.sh on the fixture program (dos_x87_fixture.cpp): it must fail
+# dos/check_x87.py on the fixture program (dos_x87_fixture.cpp): it must fail
 # and name the one x87 instruction in the code, and no byte of the data.
 #
 #   cmake -DCHECK=... -DPROGRAM=... -DMAP=... -P dos_x87_check_test.cmake

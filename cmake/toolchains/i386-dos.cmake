@@ -21,7 +21,7 @@ set(CMAKE_CXX_COMPILER "${DOS_CXX}")
 # No C library and no C++ runtime: no exceptions, RTTI, unwind tables or
 # guarded statics. No x87 either, so that a 386SX or 486SX without a
 # coprocessor runs the program: g++ calls a helper for each float operation
-# instead (dos/float.cpp), and dos/check-x87.sh fails the build if an x87
+# instead (dos/float.cpp), and dos/check_x87.py fails the build if an x87
 # instruction is left. The x86_64 multiarch folder holds the kernel headers
 # that g++-multilib's /usr/include/asm link would otherwise name.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -msoft-float -ffreestanding -fno-exceptions -fno-rtti \
