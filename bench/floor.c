@@ -1,9 +1,9 @@
 /* The least a run of quarterwave can cost: a C program, linked against the C
  * library the usual dynamic way, that writes the introduction and the prompt
- * with one write(), reads the reply once and writes the rest of the report
- * with one more. Its texts are the typical recorded case's, which
- * bench/startup.sh writes into floor_report.h and checks this program's
- * output against, byte for byte, before comparing their costs. */
+ * with one write(), reads the reply with one read() and writes the rest of
+ * the report with a second write(). Its texts are the typical recorded
+ * case's, which bench/startup.py writes into floor_report.h and checks this
+ * program's output against, byte for byte, before comparing their costs. */
 #include "floor_report.h"
 
 #include <unistd.h>

@@ -48,6 +48,9 @@ GROUPS = {
     "web": "+wasi +web-check +node18 googletest",
     # The DOS build (python3 runs its x87 check) and its check in DOSBox.
     "dos": "cmake make g++ g++-@gcc@-multilib python3 dosbox",
+    # bench/startup.py: cmake builds the program and reads the transcript
+    # table, gcc builds the floor, readelf says what each loads, callgrind and
+    # GNU time measure them.
     "startup": "cmake valgrind time gcc libc6-dev binutils",
     # A release and its checks, on amd64: Debian's own python3, every release
     # row's compilers, Windows, WASI, the page and DOS. The checks
