@@ -46,8 +46,8 @@ GROUPS = {
     # The libraries of Debian 12's own node 18, which the checks unpack.
     "node18": "libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g",
     "web": "+wasi +web-check +node18 googletest",
-    # The DOS build and its check in DOSBox.
-    "dos": "cmake make g++ g++-@gcc@-multilib dosbox",
+    # The DOS build and its check in DOSBox (dos/run.py runs it under python3).
+    "dos": "cmake make g++ g++-@gcc@-multilib dosbox python3",
     "startup": "cmake valgrind time gcc libc6-dev binutils",
     # A release and its checks, on amd64: Debian's own python3, every release
     # row's compilers, Windows, WASI, the page and DOS. The checks
