@@ -9,7 +9,8 @@ shell cannot redirect standard error nor give the program's exit status, so
 the launcher (dos/launch.cpp) does both. Standard output on a full device
 (/dev/full) is given to the program as a file on a full floppy disk, and a
 closed standard input or output as a closed handle. Exit status 125: this
-script failed, and said why on standard error.
+script failed, or DOSBox did or ran for more than 120 s, and standard error
+says why.
 
 DOSBOX names the dosbox to run (default: dosbox). QUARTERWAVE_DOS_PARAGRAPHS
 leaves the program no more than that many 16-byte paragraphs of memory
@@ -88,9 +89,9 @@ def closed_streams():
 
 
 def on_full_device(fd):
-    mode = os.fstat(fd)
+    given = os.fstat(fd)
     full = os.stat("/dev/full")
-    return stat.S_ISCHR(mode.st_mode) and mode.st_rdev == full.st_rdev
+    return stat.S_ISCHR(given.st_mode) and given.st_rdev == full.st_rdev
 
 
 def full_floppy():
@@ -219,8 +220,8 @@ def main(argv):
         write_all(2, failure.detail)
         return 125
     except OSError as error:
-        where = f": {error.filename}" if error.filename else ""
-        say(f"{error.strerror}{where}")
+        where = f"{error.filename}: " if error.filename else ""
+        say(f"{where}{error.strerror}")
         return 125
     finally:
         shutil.rmtree(work, ignore_errors=True)
