@@ -7,7 +7,7 @@
 # keeps of the memory DOS gives it (the PSP, the image, the BSS and the
 # stack, from the link map). Then it runs the program in DOSBox with no more
 # than a given number of 16-byte paragraphs free (the launcher takes the
-# rest, dos/run.sh): the typical case with 64 KB free (the goal), the least
+# rest, dos/run.py): the typical case with 64 KB free (the goal), the least
 # free memory with which the typical case still passes, found by bisection,
 # every transcript with just that much, and with one paragraph less the
 # refusal it must give. A measurement, not a timed test: exit status 1 only
@@ -32,7 +32,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target quarterwave launch >/dev/null
 program="$build/qwave.com"
-emulator="$root/dos/run.sh;$build/dos/launch.com"
+emulator="$root/dos/run.py;$build/dos/launch.com"
 results="$(mktemp -d "${TMPDIR:-/tmp}/quarterwave-dos-bench.XXXXXX")"
 trap 'rm -rf "$results"' EXIT
 
@@ -88,7 +88,7 @@ refused="$results/refused"
 mkdir -p "$refused"
 printf '14.2\n' >"$refused/in"
 set +e
-QUARTERWAVE_DOS_PARAGRAPHS=$low "$root/dos/run.sh" "$build/dos/launch.com" "$program" \
+QUARTERWAVE_DOS_PARAGRAPHS=$low "$root/dos/run.py" "$build/dos/launch.com" "$program" \
   <"$refused/in" >"$refused/out" 2>"$refused/err"
 refusal=$?
 set -e

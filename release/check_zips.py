@@ -152,5 +152,5 @@ def check_dos_zip(work, version, archive):
     logged([os.path.join(ROOT, "dos", "check_x87.py"), program, os.path.join(build, "quarterwave.map")],
            os.path.join(work, "x87.log"), f"QWAVE.COM in {archive} has x87 instructions")
     transcripts(program, os.path.join(work, "transcripts"),
-                [os.path.join(ROOT, "dos", "run.sh"), os.path.join(build, "dos", "launch.com")], "CRLF")
+                [os.path.join(ROOT, "dos", "run.py"), os.path.join(build, "dos", "launch.com")], "CRLF")
     return f"QWAVE.COM, {size} bytes, no x87 instruction; every transcript passes in DOSBox, in CR LF"

@@ -4,7 +4,7 @@ name on standard error, in one line, with its exit status for that stream.
 
     dos_closed_stream_test.py input|output RUN...
 
-RUN is the command that runs the program (dos/run.sh LAUNCH.COM QWAVE.COM).
+RUN is the command that runs the program (dos/run.py LAUNCH.COM QWAVE.COM).
 """
 import os
 import subprocess

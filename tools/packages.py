@@ -46,7 +46,8 @@ GROUPS = {
     # The libraries of Debian 12's own node 18, which the checks unpack.
     "node18": "libbrotli1 libc-ares2 libicu72 libnghttp2-14 libssl3 libuv1 zlib1g",
     "web": "+wasi +web-check +node18 googletest",
-    # The DOS build (python3 runs its x87 check) and its check in DOSBox.
+    # The DOS build and its check in DOSBox: python3 runs the build's x87
+    # check and dos/run.py, which runs the program in DOSBox.
     "dos": "cmake make g++ g++-@gcc@-multilib python3 dosbox",
     # bench/startup.py: cmake builds the program and reads the transcript
     # table, gcc builds the floor, readelf says what each loads, callgrind and

@@ -37,7 +37,7 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os -DNDEBUG" CACHE STRING "")
 # The compiler check cannot link a DOS program without the start-up.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# dos/run.sh starts DOSBox on the program through the launcher the build
+# dos/run.py starts DOSBox on the program through the launcher the build
 # makes (dos/launch.cpp).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/../../dos/run.sh;${CMAKE_BINARY_DIR}/dos/launch.com")
+    "${CMAKE_CURRENT_LIST_DIR}/../../dos/run.py;${CMAKE_BINARY_DIR}/dos/launch.com")

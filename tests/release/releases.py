@@ -117,7 +117,7 @@ def second_release(work, version):
     tarball = os.path.join(work, "a", f"quarterwave-{version}.tar.gz")
     run(["sh", "-c", 'umask 077 && tar --no-same-permissions -xzf "$0" -C "$1"', tarball, second])
     tree = os.path.join(second, f"quarterwave-{version}")
-    run(["chmod", "u+s,g+s", os.path.join(tree, "dos", "run.sh")])
+    run(["chmod", "u+s,g+s", os.path.join(tree, "dos", "run.py")])
     run(["chmod", "g+s,+t", os.path.join(tree, "src")])
     with open(os.path.join(config, "dpkg", "buildflags.conf"), "w", encoding="ascii") as flags:
         flags.write("APPEND CXXFLAGS -O0 -fno-inline\n")
