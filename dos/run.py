@@ -14,7 +14,7 @@ says why.
 
 DOSBOX names the dosbox to run (default: dosbox). QUARTERWAVE_DOS_PARAGRAPHS
 leaves the program no more than that many 16-byte paragraphs of memory
-(bench/dos.sh).
+(bench/dos.py).
 """
 import os
 import re
