@@ -142,12 +142,12 @@ def faults(root):
         while "/" in name:
             name = name.rsplit("/", 1)[0]
             known.add(name)
-    # The top folders are those that hold a file.
+    # The top folders are those that hold a file; a tree without any names no path.
     tops = sorted({name.split("/")[0] for name in known if "/" in name})
-    if not tops:
-        return []
-    word = re.compile(r"(?:^|[^A-Za-z0-9_.$/{}~@-])((?:" + "|".join(map(re.escape, tops)) +
-                      r")/[A-Za-z0-9_.*/+-]*)")
+    word = None
+    if tops:
+        word = re.compile(r"(?:^|[^A-Za-z0-9_.$/{}~@-])((?:" + "|".join(map(re.escape, tops)) +
+                          r")/[A-Za-z0-9_.*/+-]*)")
 
     def exists(path):
         if path in known:
@@ -170,7 +170,7 @@ def faults(root):
         folder = name.rsplit("/", 1)[0] if "/" in name else ""
         fenced = False
         for number, line in enumerate(lines, 1):
-            for match in word.finditer(FONT.sub(" ", line)):
+            for match in word.finditer(FONT.sub(" ", line)) if word else []:
                 path = match.group(1).rstrip(".").rstrip("/")
                 if not exists(placeheld(path)) and not is_generated(path):
                     found.append(f"{name}:{number}: {path}: no such file or folder")
