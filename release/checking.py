@@ -123,8 +123,7 @@ def private(work, sources_text, preferences="", status="/dev/null"):
 
 
 def libc_packages():
-    with open(os.path.join(ROOT, "cmake", "gcc-version"), encoding="utf-8") as text:
-        return ["libc6", "libgcc-s1", f"gcc-{text.read().strip()}-base"]
+    return ["libc6", "libgcc-s1", f"gcc-{table.compiler_version('gcc-version')}-base"]
 
 
 # Debian 12 and its security updates, as apt verifies them.

@@ -1,6 +1,7 @@
 """The release's tables: release/artifacts.txt (each file of a release, and
-every other name it uses) and cmake/targets.txt (the Linux targets). Their
-heads say what each field is. Nothing else reads them in Python.
+every other name it uses) and cmake/targets.txt (the Linux targets), whose
+heads say what each field is, and the compilers' versions in cmake/
+(gcc-version, llvm-version). Nothing else reads them in Python.
 
     python3 release/table.py elf PROGRAM ARCH    # PROGRAM is ARCH's machine code
 """
@@ -54,6 +55,12 @@ def name(key):
         if fields[0] == "name" and len(fields) == 3 and fields[1] == key:
             return fields[2]
     raise KeyError(f"release/artifacts.txt names no {key}")
+
+
+def compiler_version(name):
+    """The version cmake/NAME holds: compiler_version("gcc-version")."""
+    with open(os.path.join(ROOT, "cmake", name), encoding="ascii") as file:
+        return file.read().strip()
 
 
 def targets():

@@ -68,11 +68,6 @@ GROUPS = {
 }
 
 
-def _version(name):
-    with open(os.path.join(ROOT, "cmake", name), encoding="ascii") as file:
-        return file.read().strip()
-
-
 def packages(*groups):
     """The packages of each group, each once, in the table's order."""
     found = []
@@ -86,8 +81,8 @@ def packages(*groups):
                 names = [name for target in table.targets().values() if word[8:] in target.uses
                          for name in target.packages]
             else:
-                names = [word.replace("@gcc@", _version("gcc-version"))
-                         .replace("@llvm@", _version("llvm-version"))]
+                names = [word.replace("@gcc@", table.compiler_version("gcc-version"))
+                         .replace("@llvm@", table.compiler_version("llvm-version"))]
             for name in names:
                 if name not in found:
                     found.append(name)
