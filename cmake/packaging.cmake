@@ -32,6 +32,9 @@ man_system_texts(${man_system})
 set(man_page "${CMAKE_CURRENT_BINARY_DIR}/quarterwave.1")
 configure_file(man/quarterwave.1.in "${man_page}" @ONLY)
 
+# Before any file and in no component, so a plain install runs it; CPack
+# installs its own components alone and runs it from its project file below.
+install(CODE "${QUARTERWAVE_NAMED_AS_CONFIGURED}")
 install(TARGETS quarterwave RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT program)
 install(FILES "${man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT plain_docs)
@@ -158,17 +161,10 @@ if(NOT QUARTERWAVE_READELF)
   find_program(QUARTERWAVE_READELF readelf REQUIRED)
 endif()
 set(cpack_project_file "${CMAKE_CURRENT_BINARY_DIR}/cpack-project.cmake")
-# The package is named at the configure, the program at its build: a tree
-# changed between the two is refused, not packaged under the older name.
 file(GENERATE OUTPUT "${cpack_project_file}" CONTENT
 "set(quarterwave_program \"$<TARGET_FILE:quarterwave>\")
 set(quarterwave_readelf \"${QUARTERWAVE_READELF}\")
-file(READ \"${QUARTERWAVE_VERSION_HEADER}\" built)
-string(FIND \"\${built}\" \"\\\"${QUARTERWAVE_VERSION}\\\"\" named_at)
-if(named_at LESS 0)
-  string(REGEX MATCH \"\\\"[^\\\"]*\\\"\" built \"\${built}\")
-  message(FATAL_ERROR \"quarterwave: the program was built as \${built}, but the package is named ${QUARTERWAVE_VERSION}: configure again\")
-endif()
+${QUARTERWAVE_NAMED_AS_CONFIGURED}
 include(\"${CMAKE_CURRENT_LIST_DIR}/libc_depends.cmake\")
 ")
 set(CPACK_PROJECT_CONFIG_FILE "${cpack_project_file}")

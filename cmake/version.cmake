@@ -209,6 +209,18 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             -P "${CMAKE_CURRENT_LIST_FILE}"
     BYPRODUCTS "${QUARTERWAVE_VERSION_HEADER}"
     VERBATIM)
+  # The man page, the page and the package are named at the configure, the
+  # program at its build. This code, for an install's or a package's script,
+  # refuses a tree changed between the two rather than ship the program
+  # under the older name.
+  set(QUARTERWAVE_NAMED_AS_CONFIGURED
+"file(READ \"${QUARTERWAVE_VERSION_HEADER}\" built)
+string(FIND \"\${built}\" \"\\\"${QUARTERWAVE_VERSION}\\\"\" named_at)
+if(named_at LESS 0)
+  string(REGEX MATCH \"\\\"[^\\\"]*\\\"\" built \"\${built}\")
+  message(FATAL_ERROR \"quarterwave: the program was built as \${built}, but configured as ${QUARTERWAVE_VERSION} (its man page and package): configure again\")
+endif()
+")
 endif()
 
 function(quarterwave_named target)

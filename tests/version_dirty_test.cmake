@@ -4,8 +4,10 @@
 # (quarterwave_named), whose commit cuts 1.1.0:
 # - a change to the program after the configure gives, at the next build, a
 #   program named 1.1.0+git<day>.<commit>.dirty, and the tree's name at a
-#   configure is that too; the change undone gives 1.1.0 again, and a build
-#   of an unchanged tree leaves the header as it was;
+#   configure is that too; cmake --install refuses that program, named
+#   otherwise than the configure named the rest; the change undone gives
+#   1.1.0 again, which installs, and a build of an unchanged tree leaves the
+#   header as it was;
 # - a staged change, and a change git is told not to look at
 #   (assume-unchanged), are dirty too;
 # - a later commit that carries the cut's stamps filled in is still named
@@ -73,6 +75,8 @@ project(quarterwave VERSION 1.1.0 LANGUAGES CXX)
 include(cmake/version.cmake)
 add_executable(named main.cpp)
 quarterwave_named(named)
+install(CODE \"\${QUARTERWAVE_NAMED_AS_CONFIGURED}\")
+install(TARGETS named DESTINATION bin)
 ")
 set(program_text "#include \"quarterwave_version.h\"
 extern const char name[];
@@ -93,6 +97,23 @@ expect("the cut, built" "${name}" "1.1.0")
 file(APPEND "${repository}/main.cpp" "// A change after the configure.\n")
 built_name(name)
 expect("a change after the configure, built" "${name}" "${dirty}")
+# installs(OUT): whether cmake --install put the program in a fresh prefix.
+function(installs out)
+  file(REMOVE_RECURSE "${work}/prefix")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${build}" --prefix "${work}/prefix"
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  file(GLOB installed "${work}/prefix/bin/*")
+  string(FIND "${errors}" "built as \"${dirty}\"" named_at)
+  if(status EQUAL 0 AND installed)
+    set(${out} "installed" PARENT_SCOPE)
+  elseif(NOT status EQUAL 0 AND NOT installed AND named_at GREATER_EQUAL 0 AND errors MATCHES "configure again")
+    set(${out} "refused" PARENT_SCOPE)
+  else()
+    set(${out} "status ${status}, installed '${installed}': ${errors}" PARENT_SCOPE)
+  endif()
+endfunction()
+installs(said)
+expect("an install of the program built after a change, configured before it" "${said}" "refused")
 tree_name(name)
 expect("a change after the configure, the tree" "${name}" "${dirty}")
 file(TIMESTAMP "${build}/version/quarterwave_version.h" written "%s")
@@ -105,6 +126,8 @@ expect("the header's time after a build of the same tree" "${rewritten}" "${writ
 file(WRITE "${repository}/main.cpp" "${program_text}")
 built_name(name)
 expect("the change undone, built" "${name}" "1.1.0")
+installs(said)
+expect("an install of the program named as configured" "${said}" "installed")
 
 file(APPEND "${repository}/main.cpp" "// A staged change.\n")
 git_in("${repository}" add main.cpp)
