@@ -106,10 +106,9 @@ def measure(build, results):
 
 
 def main(argv):
-    missing = packages.missing("dos")
+    missing = packages.missing_line("dos")
     if missing:
-        names = " ".join(missing)
-        fail(f"missing: {names} (apt-get install --no-install-recommends {names})")
+        fail(missing)
         return 2
     build = os.path.abspath(argv[0]) if argv else os.path.join(ROOT, "build-dos-bench")
     steps = [["cmake", "--build", build, "--target", "quarterwave", "launch"]]

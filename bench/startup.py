@@ -179,10 +179,9 @@ def measure(static, program, work):
 
 
 def main():
-    missing = packages.missing("startup")
+    missing = packages.missing_line("startup")
     if missing:
-        names = " ".join(missing)
-        print(f"startup: missing: {names} (apt-get install --no-install-recommends {names})", file=sys.stderr)
+        print(f"startup: {missing}", file=sys.stderr)
         return 2
     parser = argparse.ArgumentParser(prog="bench/startup.py")
     parser.add_argument("--static", action="store_true", help="the release's static program")

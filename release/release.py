@@ -98,10 +98,9 @@ def start(argv, args):
 
 def release(args, work, caller):
     """The release itself, inside its environment."""
-    absent = build.groups.missing("release")
+    absent = build.groups.missing_line("release")
     if absent:
-        raise Refusal("missing packages: install them with apt-get install --no-install-recommends "
-                      + " ".join(absent))
+        raise Refusal(absent)
     if os.path.exists(args.outdir) and os.listdir(args.outdir):
         raise Refusal(f"{args.outdir} is not empty; give a new or empty folder")
     key = signing.check_key(caller, args.signing_key) if args.signing_key else None

@@ -104,6 +104,13 @@ def missing(*groups):
             if (shutil.which(commands[name]) is None if name in commands else name not in installed)]
 
 
+def missing_line(*groups):
+    """None when every package of GROUPS is installed, else one line: those
+    missing and the apt-get command that installs them."""
+    names = " ".join(missing(*groups))
+    return f"missing packages: {names} (apt-get install --no-install-recommends {names})" if names else None
+
+
 def main(argv):
     if len(argv) < 2 or argv[0] not in ("list", "missing", "install"):
         print("usage: python3 tools/packages.py list|missing|install GROUP...", file=sys.stderr)
